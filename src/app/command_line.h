@@ -1,0 +1,26 @@
+// Command-line parsing into the "ApplicationArguments" map.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// Option name (sign dropped) or positional index ("0", "1", …) → value.
+using CommandLineMap = std::map<std::string, std::string>;
+
+// The single-string form: tokens separated by spaces; `/` or `-` starts an
+// option whose value is the next token unless that starts with a sign;
+// values and positionals may be quoted with `"` or `'`.
+CommandLineMap ParseCommandLine(std::string_view text);
+
+// The argv form used on POSIX: the same rules applied per argument, except
+// that only `-` starts an option (a leading `/` is an absolute path), `--name`
+// is the option `name`, and the options in `flagsWithoutValue` never take
+// the next argument as their value.
+CommandLineMap ParseArguments(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& flagsWithoutValue = {});
+
+}  // namespace korvane

@@ -1,0 +1,2 @@
+// The korvane executable: start-up, then the game.
+int main() { return 0; }

@@ -1,0 +1,28 @@
+// The one factory that picks the platform backends for a run.
+#include "platform/platform.h"
+
+#include "platform/headless/headless_clock.h"
+#include "platform/headless/headless_message_box.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_instance_guard.h"
+#include "platform/posix/posix_system_paths.h"
+#include "platform/sdl/sdl_message_box.h"
+
+namespace korvane {
+
+SPlatform CreatePlatform(EPlatformKind kind) {
+    SPlatform platform;
+    platform.kind = kind;
+    platform.instanceGuard = std::make_unique<CPosixInstanceGuard>();
+    platform.systemPaths = std::make_unique<CPosixSystemPaths>();
+    if (kind == EPlatformKind::Headless) {
+        platform.messageBox = std::make_unique<CHeadlessMessageBox>();
+        platform.clock = std::make_unique<CHeadlessClock>();
+    } else {
+        platform.messageBox = std::make_unique<CSdlMessageBox>();
+        platform.clock = std::make_unique<CPosixClock>();
+    }
+    return platform;
+}
+
+}  // namespace korvane

@@ -1,0 +1,28 @@
+// The platform layer: one set of backends per run, chosen by one factory.
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/instance_guard.h"
+#include "platform/message_box.h"
+#include "platform/system_paths.h"
+
+namespace korvane {
+
+enum class EPlatformKind {
+    Desktop,   // SDL2 window system and audio device, POSIX services
+    Headless,  // no window, no audio device, simulated clock
+};
+
+struct SPlatform {
+    EPlatformKind kind = EPlatformKind::Headless;
+    std::unique_ptr<IMessageBox> messageBox;
+    std::unique_ptr<IInstanceGuard> instanceGuard;
+    std::unique_ptr<ISystemPaths> systemPaths;
+    std::unique_ptr<IClock> clock;
+};
+
+SPlatform CreatePlatform(EPlatformKind kind);
+
+}  // namespace korvane

@@ -1,0 +1,2 @@
+// korvane-tool: the authors' command-line tool.
+int main() { return 0; }
