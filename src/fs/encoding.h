@@ -48,7 +48,11 @@ std::string FromUtf8(std::string_view utf8Text);
 
 // Converts `text` from one encoding code to another (targets: ShiftJis, Jis,
 // EucJp, Utf8); returns the text unchanged when `from` equals `to` or `from`
-// is None, Ascii, Utf32Be or Utf32Le.
+// is None, Ascii, Utf32Be or Utf32Le (or `to` is no target).
+// Shift_JIS, EUC-JP and JIS convert among themselves by JIS X 0208 row and
+// cell; the rest passes through UTF-16, where a byte-order mark at the start
+// of a Unicode source is dropped. The JIS form writes half-width katakana as
+// JIS X 0201 katakana (ESC ( I) and always ends in ASCII (ESC ( B).
 std::string ConvertEncoding(std::string_view text, EEncoding from, EEncoding to);
 
 // Guesses the encoding of the first `limit` bytes of `text`.
