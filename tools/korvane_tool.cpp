@@ -1,6 +1,7 @@
 // korvane-tool: the authors' command-line tool.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -20,6 +21,10 @@ const SToolCommand kCommands[] = {
     {"parse", "parse [--charset sjis|utf8] FILE", "print what a scenario file compiles to, as JSON", RunParseCommand},
     {"eval", "eval [--charset sjis|utf8] [--var NAME=VALUE]... [--int NAME=N]... EXPR",
      "evaluate an expression as a tag attribute would and print the result", RunEvalCommand},
+    {"pack",
+     "pack create [--version N] [--append-to EXE] [--charset sjis|utf8] OUT DIR | pack list ARCHIVE | "
+     "pack extract [--charset sjis|utf8] ARCHIVE DIR",
+     "build a pack archive from a folder, list its entries, or unpack it", RunPackCommand},
 };
 
 void PrintToolUsage(std::FILE* out) {
@@ -62,6 +67,8 @@ bool ReadInput(const std::string& path, std::string& bytes) {
         bytes = buffer.str();
         return !std::cin.bad();
     }
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

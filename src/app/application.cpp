@@ -5,10 +5,11 @@
 
 #include "app/boot_report.h"
 #include "app/dynamic_variables.h"
+#include "app/game_loop.h"
 #include "app/startup.h"
+#include "base/text_number.h"
+#include "engine/korvane.h"
 #include "fs/encoding.h"
-#include "fs/korvane_pack_file.h"
-#include "fs/root_pack.h"
 #include "platform/platform.h"
 
 #ifndef KORVANE_VERSION
@@ -31,27 +32,27 @@ void PrintUsage() {
         "  GAME        a game folder or a pack archive (default: the executable's folder\n"
         "              when it holds a game, else the bundled demo game)\n"
         "  --headless  run without a window or audio device on a simulated clock\n"
+        "  --frames N  stop after N frames\n"
+        "  --debug-mode M, --debug-level L\n"
+        "              log to stderr (mode 1) up to level L, overriding system.ini\n"
         "  --help      show this text\n"
         "  --version   show the engine version\n");
 }
 
-const char* CharsetName(ECharset charset) {
-    switch (charset) {
-    case ECharset::ShiftJis:
-        return "Shift_JIS";
-    case ECharset::EucJp:
-        return "EUC-JP";
-    case ECharset::Utf8:
-        return "UTF-8";
-    }
-    return "?";
-}
-
-// Stands where the game window and the engine boot will be: for now the boot
-// script must resolve through the file layer, as the engine will load it.
-bool BootScriptResolves(const CDynamicVariables& store) {
-    CKorvanePackFile file;
-    return !file.Open(store.GetString("ini.Boot"));
+// The engine settings from the start-up store; command-line options win.
+SEngineConfig EngineConfig(const CDynamicVariables& store, const CommandLineMap& options) {
+    SEngineConfig config;
+    config.bootScript = store.GetString("ini.Boot");
+    config.debugMode = store.GetInt("ini.DebugMode");
+    config.debugLevel = store.GetInt("ini.DebugLevel");
+    if (auto mode = options.find("debug-mode"); mode != options.end()) config.debugMode = DecimalInt(mode->second);
+    if (auto level = options.find("debug-level"); level != options.end()) config.debugLevel = DecimalInt(level->second);
+    config.gameDataPath = store.GetString("GameDataPath");
+    config.saveDataPath = store.GetString("SaveDataPath");
+    config.arguments = store.GetMap("ApplicationArguments");
+    config.width = store.GetInt("ini.Width");
+    config.height = store.GetInt("ini.Height");
+    return config;
 }
 
 }  // namespace
@@ -65,6 +66,14 @@ int RunApplication(const std::vector<std::string>& arguments) {
     if (options.count("version")) {
         std::printf("korvane %s\n", KORVANE_VERSION);
         return 0;
+    }
+    SGameLoopOptions loop;
+    if (auto frames = options.find("frames"); frames != options.end()) {
+        loop.maxFrames = DecimalInt(frames->second);
+        if (loop.maxFrames <= 0) {
+            std::fprintf(stderr, "korvane: --frames needs a positive number\n");
+            return kExitUsage;
+        }
     }
     SPlatform platform = CreatePlatform(options.count("headless") ? EPlatformKind::Headless : EPlatformKind::Desktop);
     CDynamicVariables& store = CDynamicVariables::Instance();
@@ -80,16 +89,15 @@ int RunApplication(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
 
-    if (!BootScriptResolves(store)) {
+    CKorvane engine(EngineConfig(store, options));
+    engine.SetMessageFunction([&platform](const std::string& caption, const std::string& text) {
+        platform.messageBox->Show(ToUtf8(caption), ToUtf8(text), EMessageIcon::Information);
+    });
+    if (engine.Boot(false)) {
         ShowBootError(*platform.messageBox, BootScriptFailureText(store));
         return kExitBootFailed;
     }
-    std::printf("korvane: started %s (%dx%d, %s, boot script \"%s\", saves in %s); "
-                "the game window and the interpreter are not built yet, so the run ends here\n",
-                ToUtf8(store.GetString("GameDataPath")).c_str(), store.GetInt("ini.Width"),
-                store.GetInt("ini.Height"), CharsetName(GetEngineCharset()),
-                ToUtf8(store.GetString("ini.Boot")).c_str(), ToUtf8(store.GetString("SaveDataPath")).c_str());
-    return 0;
+    return RunGameLoop(engine, *platform.clock, loop);
 }
 
 }  // namespace korvane

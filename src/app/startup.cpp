@@ -12,6 +12,7 @@
 #include "fs/file.h"
 #include "fs/file_write.h"
 #include "fs/korvane_pack_file.h"
+#include "fs/pack_file.h"
 #include "fs/root_pack.h"
 #include "platform/platform.h"
 
@@ -34,15 +35,15 @@ bool PlainFileOpens(const std::string& path) {
     return !file.Open(path);
 }
 
-// A folder holds a game when it has a configuration, a boot script or a
-// root pack in it.
+// The executable's folder holds a game when it has a configuration, a boot
+// script or a root pack in it, or when a pack is appended to the executable.
 bool HoldsGame(const std::string& folder, const std::string& executablePath) {
     std::error_code error;
     for (const std::string& name : {std::string("system.ini"), std::string("main.iet"), std::string("root.pfs"),
                                     Stem(executablePath) + ".pfs"}) {
         if (fsys::exists(fsys::path(folder) / name, error)) return true;
     }
-    return false;
+    return CPackFile().LoadIndex(executablePath) != nullptr;
 }
 
 std::string ReadWholeFile(CFile& file) {

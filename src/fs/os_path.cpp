@@ -1,6 +1,8 @@
 // Engine paths at the operating-system boundary: separators, character set and letter case.
 #include "fs/os_path.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -14,14 +16,6 @@ namespace fs = std::filesystem;
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
-
 bool Exists(const fs::path& path) {
     std::error_code error;
     // symlink_status: a link counts as present even when it dangles, so it
@@ -29,18 +23,63 @@ bool Exists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// The entry of `directory` equal to `name` ignoring ASCII case; the smallest
-// in byte order wins so the choice does not depend on directory order.
-std::optional<std::string> FindEntryIgnoringCase(const fs::path& directory, const std::string& name) {
-    std::optional<std::string> best;
-    std::error_code error;
-    fs::directory_iterator it(directory.empty() ? fs::path(".") : directory, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::string candidate = it->path().filename().native();
-        if (!EqualIgnoringAsciiCase(candidate, name)) continue;
-        if (!best || candidate < *best) best = std::move(candidate);
+std::string AsciiLowerText(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+}
+
+// Directory listings by lower-cased name, kept while the directory's
+// modification time stays the same: every name served from a pack archive
+// misses as a plain file first, and listing the game folder on each miss
+// would cost more than reading the entry.
+class CListingCache {
+public:
+    // The entry of `directory` equal to `name` ignoring ASCII case; the
+    // smallest in byte order wins so the choice does not depend on
+    // directory order.
+    std::optional<std::string> Find(const fs::path& directory, const std::string& name) {
+        fs::path folder = directory.empty() ? fs::path(".") : directory;
+        std::error_code error;
+        fs::file_time_type modified = fs::last_write_time(folder, error);
+        if (error) return std::nullopt;
+        std::lock_guard lock(m_mutex);
+        if (m_listings.size() >= kMaxFolders && !m_listings.count(folder.native())) m_listings.clear();
+        SListing& listing = m_listings[folder.native()];
+        if (!listing.valid || listing.modified != modified) listing = Read(folder, modified);
+        auto found = listing.names.find(AsciiLowerText(name));
+        if (found == listing.names.end()) return std::nullopt;
+        return found->second;
     }
-    return best;
+
+private:
+    struct SListing {
+        bool valid = false;
+        fs::file_time_type modified;
+        std::map<std::string, std::string> names;  // lower-cased → actual
+    };
+    static constexpr size_t kMaxFolders = 4096;  // a bound on memory: past it the cache starts over
+
+    static SListing Read(const fs::path& folder, fs::file_time_type modified) {
+        SListing listing;
+        listing.valid = true;
+        listing.modified = modified;
+        std::error_code error;
+        fs::directory_iterator it(folder, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            std::string candidate = it->path().filename().native();
+            auto [entry, added] = listing.names.emplace(AsciiLowerText(candidate), candidate);
+            if (!added && candidate < entry->second) entry->second = candidate;
+        }
+        return listing;
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, SListing> m_listings;
+};
+
+std::optional<std::string> FindEntryIgnoringCase(const fs::path& directory, const std::string& name) {
+    static CListingCache cache;
+    return cache.Find(directory, name);
 }
 
 std::FILE* OpenFile(const fs::path& path) {

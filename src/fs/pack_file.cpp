@@ -4,7 +4,15 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <unordered_set>
+#include <vector>
+
+#include "fs/pack_index.h"
+#include "fs/pack_patch_scan.h"
+#include "fs/pack_scramble.h"
+#include "fs/root_pack.h"
+#include "save/serializer.h"
 
 namespace korvane {
 
@@ -25,6 +33,21 @@ SFileCaches& Caches() {
 }
 
 }  // namespace
+
+void CPackFile::CFileInfo::Serialize(CSerializer& serializer) const {
+    serializer.WriteField(1, m_archivePath);
+    serializer.WriteField(2, m_offset);
+    serializer.WriteField(3, m_size);
+}
+
+// Archive tools number these fields differently; their order is what they
+// share.
+void CPackFile::CFileInfo::Deserialize(CSerializer& serializer) {
+    std::vector<uint32_t> numbers = serializer.FieldNumbersByPosition();
+    if (numbers.size() > 0) serializer.ReadField(numbers[0], m_archivePath);
+    if (numbers.size() > 1) serializer.ReadField(numbers[1], m_offset);
+    if (numbers.size() > 2) serializer.ReadField(numbers[2], m_size);
+}
 
 std::unique_ptr<CFile> CPackFile::Clone(bool copyState) const {
     auto copy = std::make_unique<CPackFile>();
@@ -78,20 +101,60 @@ bool CPackFile::OpenFromArchives(const std::string& name, bool hasSeparator) {
     return true;
 }
 
-// TODO: look the name up in the root pack's index (with its patches merged)
-// once the archive format reader exists; until then nothing is found there.
-bool CPackFile::OpenFromRootArchive(const std::string&) { return true; }
+bool CPackFile::OpenFromRootArchive(const std::string& name) {
+    return OpenFromArchive(LoadIndex(GetRootPackPath()), name, name);
+}
 
-// TODO: try the archives named after the leading folders of the name (first
-// those already cached, then loading them, each as P and as P + ".pfs") once
-// the archive format reader exists; until then nothing is found there.
-bool CPackFile::OpenFromPrefixArchives(const std::string&) { return true; }
+// Every prefix c1\...\ck (k < n) of the components c1..cn of `name` may be
+// an archive, named P or P + ".pfs", holding the rest of the name. The
+// archives already in the cache are tried for every prefix before any is
+// loaded, so a name served by a loaded archive costs no disk access.
+bool CPackFile::OpenFromPrefixArchives(const std::string& name) {
+    std::vector<size_t> separators;
+    for (size_t pos = 0; pos < name.size();) {
+        size_t length = CharLength(name, pos, m_charset);
+        if (length == 1 && name[pos] == '\\') separators.push_back(pos);
+        pos += length;
+    }
+    for (size_t at : separators) {
+        std::string prefix = name.substr(0, at);
+        std::shared_ptr<CPackFileInfo> archive = FindCachedArchive(prefix);
+        if (!archive) archive = FindCachedArchive(prefix + ".pfs");
+        if (!OpenFromArchive(archive, name.substr(at + 1), name)) return false;
+    }
+    for (size_t at : separators) {
+        std::string prefix = name.substr(0, at);
+        std::shared_ptr<CPackFileInfo> archive = LoadIndex(prefix);
+        if (!archive) archive = LoadIndex(prefix + ".pfs");
+        if (!OpenFromArchive(archive, name.substr(at + 1), name)) return false;
+    }
+    return true;
+}
 
-bool CPackFile::OpenEntry(const std::string& name, const CFileInfo& info) {
+bool CPackFile::OpenFromArchive(const std::shared_ptr<CPackFileInfo>& archive, const std::string& rest,
+                                const std::string& name) {
+    if (!archive) return true;
+    auto it = archive->m_entries.find(rest);
+    if (it == archive->m_entries.end()) return true;
+    return OpenEntry(name, it->second, archive);
+}
+
+bool CPackFile::OpenArchiveEntry(const std::shared_ptr<CPackFileInfo>& archive, const std::string& name) {
+    Close();
+    return OpenFromArchive(archive, name, name);
+}
+
+bool CPackFile::OpenEntry(const std::string& name, const CFileInfo& info,
+                          const std::shared_ptr<CPackFileInfo>& archive) {
     Close();
     // A patched entry lives in the patch file, whose own index holds the key
     // its bytes are scrambled with.
-    std::shared_ptr<CPackFileInfo> archive = FindCachedArchive(info.m_archivePath);
+    std::shared_ptr<CPackFileInfo> holder = archive;
+    if (archive && info.m_archivePath != archive->m_path) {
+        auto patch = archive->m_patches.find(info.m_archivePath);
+        holder = patch == archive->m_patches.end() ? nullptr : patch->second;
+    }
+    if (!holder) return true;  // never read bytes without knowing how they are scrambled
     if (CFile::Open(info.m_archivePath)) return true;
     if (CFile::Seek(info.m_offset, kSeekSet) != 0) {
         Close();
@@ -99,7 +162,7 @@ bool CPackFile::OpenEntry(const std::string& name, const CFileInfo& info) {
     }
     m_path = name;
     m_entry = info;
-    m_archive = std::move(archive);
+    m_archive = std::move(holder);
     return false;
 }
 
@@ -107,9 +170,11 @@ size_t CPackFile::Read(void* buffer, size_t n) {
     int64_t position = Tell();
     if (position < 0) return 0;
     uint64_t left = uint64_t(m_entry.m_size) - uint64_t(position);
-    // TODO: descramble with the archive key when m_archive->m_scrambled and
-    // not m_suppressDescramble, once scrambled archives can be loaded.
-    return CFile::Read(buffer, size_t(std::min<uint64_t>(n, left)));
+    size_t count = CFile::Read(buffer, size_t(std::min<uint64_t>(n, left)));
+    if (count > 0 && m_archive && m_archive->m_scrambled && !m_suppressDescramble) {
+        XorWithKey(std::span<uint8_t>(static_cast<uint8_t*>(buffer), count), m_archive->m_key, uint64_t(position));
+    }
+    return count;
 }
 
 int CPackFile::Seek(int64_t offset, int origin) {
@@ -153,6 +218,52 @@ const std::string& CPackFile::GetArchivePath() const { return m_entry.m_archiveP
 
 void CPackFile::SetSuppressDescramble(bool suppress) { m_suppressDescramble = suppress; }
 
+bool CPackFile::ListEntries(const std::string& archivePath, std::vector<std::string>* names) {
+    std::shared_ptr<CPackFileInfo> archive = LoadIndex(archivePath);
+    if (!archive) return true;
+    names->reserve(names->size() + archive->m_entries.size());
+    for (const auto& entry : archive->m_entries) names->push_back(entry.first);
+    return false;
+}
+
+std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::LoadIndex(const std::string& path) {
+    return LoadIndex(path, false);
+}
+
+std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::LoadIndex(const std::string& path, bool isPatch) {
+    if (std::shared_ptr<CPackFileInfo> cached = FindCachedArchive(path)) return cached;
+    std::shared_ptr<CPackFileInfo> archive = ReadArchive(path);
+    if (!archive) return nullptr;
+    if (!isPatch) MergePatches(*archive);
+    // Two threads may load one archive at once; both results are equal and
+    // the later simply replaces the earlier.
+    CacheArchive(path, archive);
+    return archive;
+}
+
+std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::ReadArchive(const std::string& path) {
+    CFile file;
+    file.SetCharset(m_charset);
+    if (file.Open(path)) return nullptr;
+    auto archive = std::make_shared<CPackFileInfo>();
+    archive->m_path = path;
+    CFilePackSource source(file);
+    if (ReadPackIndex(source, path, *archive)) return nullptr;
+    return archive;
+}
+
+// Every number is tried (gaps are normal: patches get withdrawn); a later
+// patch replaces what an earlier one set. Numbers whose file cannot be in the
+// archive's folder are skipped without touching the disk.
+void CPackFile::MergePatches(CPackFileInfo& archive) {
+    for (int number : PatchCandidates(archive.m_path, m_charset, kPatchCount)) {
+        std::shared_ptr<CPackFileInfo> patch = LoadIndex(PatchPath(archive.m_path, number), true);
+        if (!patch) continue;
+        for (const auto& [name, info] : patch->m_entries) archive.m_entries.insert_or_assign(name, info);
+        archive.m_patches.insert_or_assign(patch->m_path, patch);
+    }
+}
+
 std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::FindCachedArchive(const std::string& path) {
     SFileCaches& caches = Caches();
     std::lock_guard lock(caches.mutex);
@@ -176,9 +287,15 @@ void CPackFile::AddMissingName(const std::string& name) {
 
 void ClearFileCaches() {
     SFileCaches& caches = Caches();
-    std::lock_guard lock(caches.mutex);
-    caches.archives.clear();
-    caches.missingNames.clear();
+    decltype(caches.archives) archives;
+    decltype(caches.missingNames) missingNames;
+    {
+        std::lock_guard lock(caches.mutex);
+        archives.swap(caches.archives);
+        missingNames.swap(caches.missingNames);
+    }
+    // Large indexes are freed here, outside the lock, unless open entries
+    // still hold them.
 }
 
 bool IsKnownMissingName(std::string_view name) {

@@ -12,6 +12,9 @@ public:
     virtual uint32_t NowMs() const = 0;
     // Waits until `ms` have passed (headless: returns at once).
     virtual void SleepMs(uint32_t ms) = 0;
+    // Called by the frame loop once per frame: a simulated clock moves on by
+    // one frame; a real clock has nothing to do.
+    virtual void AdvanceFrame() {}
 };
 
 }  // namespace korvane

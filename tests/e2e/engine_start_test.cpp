@@ -11,16 +11,14 @@
 namespace korvane {
 namespace {
 
-TEST(KorvaneProgram, StartsAGameAndSaysWhatRan) {
+TEST(KorvaneProgram, StartsAGameAndRunsItsBootScript) {
     CTempFolder game;
-    game.Write("system.ini", "[WINDOWS]\nWIDTH=1024\nHEIGHT=768\nCHARSET=utf-8\nBOOT=start.iet\nSAVEPATH=saves\n");
-    game.Write("start.iet", "[exit]\n");
+    game.Write("system.ini", "[WINDOWS]\nWIDTH=1024\nHEIGHT=768\nCHARSET=utf-8\nBOOT=start.iet\nSAVEPATH=saves\n"
+                             "DEBUG_MODE=1\nDEBUG_LEVEL=1\n");
+    game.Write("start.iet", "[debugprint data=\"booted from start.iet\"]\n[exit]\n");
     SProgramResult result = RunProgram(KORVANE_BINARY, {game.Path(), "--headless"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_NE(result.out.find("korvane: started " + game.Path() + " (1024x768, UTF-8, boot script \"start.iet\", saves in " +
-                              game.Path() + "/saves)"),
-              std::string::npos)
-        << result.out;
+    EXPECT_EQ(result.err, "start.iet(1): booted from start.iet\n");
     EXPECT_TRUE(std::filesystem::is_directory(game.Path() + "/saves"));
 }
 
@@ -51,8 +49,8 @@ TEST(KorvaneProgram, ArgumentErrorsAndHelp) {
 TEST(KorvaneProgram, ASecondInstanceOfAGuardedGameEndsSilently) {
     CTempFolder game;
     std::string name = "korvane-test-" + std::to_string(getpid());
-    game.Write("system.ini", "[WINDOWS]\nPREVENT_MULTIPLE_PROCESS=" + name + "\n");
-    game.Write("main.iet", "");
+    game.Write("system.ini", "[WINDOWS]\nDEBUG_MODE=1\nPREVENT_MULTIPLE_PROCESS=" + name + "\n");
+    game.Write("main.iet", "[debugprint data=running]\n");
     {
         // This process plays the instance that is already running.
         CPosixInstanceGuard running;
@@ -64,7 +62,7 @@ TEST(KorvaneProgram, ASecondInstanceOfAGuardedGameEndsSilently) {
     }
     SProgramResult alone = RunProgram(KORVANE_BINARY, {game.Path(), "--headless"});
     EXPECT_EQ(alone.exitStatus, 0);
-    EXPECT_NE(alone.out.find("started"), std::string::npos) << alone.out;
+    EXPECT_EQ(alone.err, "main.iet(1): running\n");
 }
 
 }  // namespace

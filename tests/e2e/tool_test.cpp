@@ -88,6 +88,7 @@ TEST(KorvaneTool, EveryCommandHasHelpAndRejectsBadArguments) {
         {{"encoding", "convert", "--from", "latin1", "--to", "utf8"}, 2},
         {{"encoding", "convert", "--to", "utf8", "--from"}, 2},
         {{"encoding", "detect", "/nonexistent/file"}, 1},
+        {{"encoding", "detect", "/"}, 1},
         {{"cat", "--help"}, 0},
         {{"cat"}, 2},
         {{"cat", "--game"}, 2},

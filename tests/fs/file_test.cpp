@@ -191,6 +191,18 @@ TEST(CFile, FindsFilesIgnoringCase) {
     }
 }
 
+TEST(CFile, CaseInsensitiveLookupSeesFolderChanges) {
+    CTempDir dir;
+    dir.Write("bg/sea.png", "sea");
+    CFile file;
+    EXPECT_TRUE(file.Open(dir.Engine("BG/Sky.png")));  // the folder listing is now known
+    dir.Write("bg/sky.png", "sky");
+    ASSERT_FALSE(file.Open(dir.Engine("BG/Sky.png")));
+    EXPECT_EQ(ReadAll(file), "sky");
+    fs::remove(dir.Path() / "bg/sky.png");
+    EXPECT_TRUE(file.Open(dir.Engine("BG/Sky.png")));
+}
+
 TEST(CFile, CaseMatchesPreferExactNameThenByteOrder) {
     CTempDir dir;
     dir.Write("Sky.png", "mixed");

@@ -40,14 +40,20 @@ private:
     fs::path m_path;
 };
 
-// Reaches the archive half of the class that the index loader will drive.
+// Reaches the entry half of the class below the index loader.
 class CTestPackFile : public CPackFile {
 public:
-    using CPackFile::CacheArchive;
     using CPackFile::FindCachedArchive;
     using CPackFile::OpenEntry;
     const std::shared_ptr<CPackFileInfo>& Archive() const { return m_archive; }
 };
+
+// An archive index of no entries whose bytes are stored as they are.
+std::shared_ptr<CPackFile::CPackFileInfo> Unscrambled(const std::string& path) {
+    auto archive = std::make_shared<CPackFile::CPackFileInfo>();
+    archive->m_path = path;
+    return archive;
+}
 
 // The caches are process-wide: every test starts and ends with them empty.
 class CCachesCleared {
@@ -108,9 +114,8 @@ TEST(CPackFile, CloseForgetsTheEntry) {
     CTempDir dir;
     dir.Write("archive.pfs", kArchiveBytes);
     CTestPackFile file;
-    auto archive = std::make_shared<CPackFile::CPackFileInfo>();
-    CTestPackFile::CacheArchive(dir.Engine("archive.pfs"), archive);
-    ASSERT_FALSE(file.OpenEntry("bg\\sky.png", {dir.Engine("archive.pfs"), 10, 8}));
+    auto archive = Unscrambled(dir.Engine("archive.pfs"));
+    ASSERT_FALSE(file.OpenEntry("bg\\sky.png", {dir.Engine("archive.pfs"), 10, 8}, archive));
     EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(file.GetSize(), 0);
     EXPECT_EQ(file.GetArchivePath(), "");
@@ -122,10 +127,9 @@ TEST(CPackFile, OpensAnEntryInsideAnArchive) {
     CCachesCleared caches;
     CTempDir dir;
     dir.Write("archive.pfs", kArchiveBytes);
-    auto archive = std::make_shared<CPackFile::CPackFileInfo>();
-    CTestPackFile::CacheArchive(dir.Engine("archive.pfs"), archive);
+    auto archive = Unscrambled(dir.Engine("archive.pfs"));
     CTestPackFile file;
-    ASSERT_FALSE(file.OpenEntry("bg\\sky.png", {dir.Engine("archive.pfs"), 10, 8}));
+    ASSERT_FALSE(file.OpenEntry("bg\\sky.png", {dir.Engine("archive.pfs"), 10, 8}, archive));
     EXPECT_EQ(file.GetPath(), "bg\\sky.png") << "the requested name, not the archive's";
     EXPECT_EQ(file.GetArchivePath(), dir.Engine("archive.pfs"));
     EXPECT_EQ(file.Archive(), archive);
@@ -134,7 +138,7 @@ TEST(CPackFile, OpensAnEntryInsideAnArchive) {
     EXPECT_EQ(ReadAll(file), "ABCDEFGH") << "reads stop at the entry end";
     EXPECT_EQ(file.Tell(), 8);
 
-    EXPECT_TRUE(file.OpenEntry("x", {dir.Engine("missing.pfs"), 0, 1}));
+    EXPECT_TRUE(file.OpenEntry("x", {dir.Engine("missing.pfs"), 0, 1}, archive));
     EXPECT_EQ(file.Tell(), -1);
 }
 
@@ -143,6 +147,7 @@ TEST(CPackFile, SeeksAndTellsRelativeToTheEntry) {
     CCachesCleared caches;
     CTempDir dir;
     dir.Write("archive.pfs", kArchiveBytes);
+    auto archive = Unscrambled(dir.Engine("archive.pfs"));
     struct SCase {
         const char* what;
         int64_t start;  // entry position before the call
@@ -172,7 +177,7 @@ TEST(CPackFile, SeeksAndTellsRelativeToTheEntry) {
     };
     for (const SCase& c : cases) {
         CTestPackFile file;
-        ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}));
+        ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}, archive));
         ASSERT_EQ(file.Seek(c.start, CFile::kSeekSet), 0);
         EXPECT_EQ(file.Seek(c.offset, c.origin), c.result) << c.what;
         EXPECT_EQ(file.Tell(), c.tell) << c.what;
@@ -199,10 +204,9 @@ TEST(CPackFile, CloneWithStateCopiesTheEntryAndSharesTheStream) {
     CCachesCleared caches;
     CTempDir dir;
     dir.Write("archive.pfs", kArchiveBytes);
-    auto archive = std::make_shared<CPackFile::CPackFileInfo>();
-    CTestPackFile::CacheArchive(dir.Engine("archive.pfs"), archive);
+    auto archive = Unscrambled(dir.Engine("archive.pfs"));
     CTestPackFile file;
-    ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}));
+    ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}, archive));
     char buffer[2];
     ASSERT_EQ(file.Read(buffer, 2), 2u);
 
@@ -222,8 +226,9 @@ TEST(CPackFile, OpenClosesTheOldEntryFirst) {
     CTempDir dir;
     dir.Write("archive.pfs", kArchiveBytes);
     dir.Write("plain.bin", "plain");
+    auto archive = Unscrambled(dir.Engine("archive.pfs"));
     CTestPackFile file;
-    ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}));
+    ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}, archive));
     ASSERT_FALSE(file.Open(dir.Engine("plain.bin")));
     EXPECT_EQ(file.GetArchivePath(), "");
     EXPECT_EQ(file.GetSize(), 5);
@@ -260,10 +265,9 @@ TEST(CPackFile, ClearingTheCachesKeepsOpenEntriesReadable) {
     CCachesCleared caches;
     CTempDir dir;
     dir.Write("archive.pfs", kArchiveBytes);
-    auto archive = std::make_shared<CPackFile::CPackFileInfo>();
-    CTestPackFile::CacheArchive(dir.Engine("archive.pfs"), archive);
+    auto archive = Unscrambled(dir.Engine("archive.pfs"));
     CTestPackFile file;
-    ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}));
+    ASSERT_FALSE(file.OpenEntry("entry", {dir.Engine("archive.pfs"), 10, 8}, archive));
     ClearFileCaches();
     EXPECT_EQ(CTestPackFile::FindCachedArchive(dir.Engine("archive.pfs")), nullptr);
     EXPECT_EQ(file.Archive(), archive);

@@ -11,7 +11,7 @@ class CHeadlessClock final : public IClock {
 public:
     uint32_t NowMs() const override { return uint32_t(m_frames * 1000 / 60); }
     void SleepMs(uint32_t) override {}
-    void AdvanceFrame() { ++m_frames; }  // once per headless frame
+    void AdvanceFrame() override { ++m_frames; }
 
 private:
     uint64_t m_frames = 0;

@@ -1,0 +1,118 @@
+// CKorvane: construction, boot, states and the moves of the position.
+#include "engine/korvane.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "engine/korvane_var_host.h"
+#include "engine/korvane_variables.h"
+#include "engine/system_variables.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kMacroFile = "macro.iet";
+
+void WriteToStderr(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+CKorvane::CKorvane(SEngineConfig config)
+    : m_config(std::move(config)),
+      m_variables(std::make_unique<CKorvaneVariables>()),
+      // One generator for the whole run, seeded with the time in seconds.
+      m_varHost(std::make_unique<CKorvaneVarHost>(*this, uint32_t(std::time(nullptr)))),
+      m_logOutput(WriteToStderr) {
+    RegisterCommands();
+    m_variables->AddQuoteCharacter('\'');
+    m_scripts.SetLog([this](int level, const std::string& text) { Log(level, text); });
+    SStartupSystemInputs startup;
+    startup.gameDataPath = m_config.gameDataPath;
+    startup.saveDataPath = m_config.saveDataPath;
+    WriteStartupSystemVariables(*m_variables, startup);
+}
+
+CKorvane::~CKorvane() = default;
+
+bool CKorvane::Boot(bool restart) {
+    m_posted.clear();
+    m_macroFiles = {kMacroFile};
+    m_callStack.clear();
+    while (m_variables->ScopeCount() > 0) m_variables->PopScope();  // each call's scope went with it
+    m_caret.MoveTo(m_config.bootScript, 0);
+    m_debugMode = m_config.debugMode;
+    m_debugLevel = m_config.debugLevel;
+    if (!restart) {
+        WriteBootSystemVariables(*m_variables);
+        // "saveg.dat" and "system.dat" load here once save data exists.
+    }
+    // The save files, the reading state, layers, text, sounds and the Lua
+    // hooks are reset here as those subsystems arrive.
+    return m_scripts.LoadScript(m_caret.file);
+}
+
+void CKorvane::SetState(EState state) {
+    if (m_caret.state == EState::Loading) return;
+    m_caret.previousState = m_caret.state;
+    m_caret.state = state;
+    if (state == EState::Running) {
+        // Leaving any wait: its deadline and flags are spent.
+        m_caret.deadline = 0;
+        m_caret.waitTime = m_caret.waitText = m_caret.waitTextDone = false;
+        m_caret.waitSound = m_caret.waitVideo = false;
+    }
+}
+
+void CKorvane::PopState() { m_caret.state = m_caret.previousState; }
+
+void CKorvane::EnterExitState() {
+    if (m_caret.state == EState::Loading) return;
+    m_caret.previousState = m_caret.state;
+    m_caret.state = EState::Exit;
+}
+
+bool CKorvane::Jump(std::string file, const std::string& label) {
+    if (file.empty()) file = m_caret.file;
+    if (m_scripts.LoadScript(file)) return true;
+    int32_t index = 0;
+    if (!label.empty()) {
+        const SParsedScript* script = m_scripts.Find(file);
+        auto found = script->labels.find(label);
+        if (found == script->labels.end()) return true;
+        index = found->second;
+    }
+    m_caret.MoveTo(std::move(file), index);
+    return false;
+}
+
+bool CKorvane::Call(std::string file, const std::string& label) {
+    m_callStack.push_back(m_caret);
+    if (Jump(std::move(file), label)) {
+        m_callStack.pop_back();
+        return true;
+    }
+    m_variables->PushScope();
+    return false;
+}
+
+bool CKorvane::Return() {
+    if (m_callStack.empty()) return true;
+    m_caret = std::move(m_callStack.back());
+    m_callStack.pop_back();
+    m_variables->PopScope();
+    return false;
+}
+
+void CKorvane::ReloadAll() {
+    m_scripts.Clear();
+    for (CCaret& entry : m_callStack) {
+        if (!entry.file.empty()) m_scripts.LoadScript(entry.file);
+    }
+    if (!m_caret.file.empty()) m_scripts.LoadScript(m_caret.file);
+}
+
+}  // namespace korvane

@@ -1,0 +1,148 @@
+// CKorvane: the engine core. Owns the script store, the position and call
+// stack, the variables and the command map, and runs the interpreter one
+// frame at a time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/caret.h"
+#include "engine/script_store.h"
+#include "script/script_block.h"
+
+namespace korvane {
+
+class CKorvaneVariables;
+class CKorvaneVarHost;
+
+// What the engine takes from start-up; every text in the engine character set.
+struct SEngineConfig {
+    std::string bootScript = "main.iet";
+    int32_t debugMode = 0;
+    int32_t debugLevel = 0;
+    std::string gameDataPath;
+    std::string saveDataPath;
+    std::map<std::string, std::string> arguments;
+    int32_t width = 800;
+    int32_t height = 600;
+};
+
+class CKorvane {
+public:
+    using CCaret = korvane::CCaret;
+    // A tag handler: (the command, with `$` attributes evaluated; whether it
+    // is replayed from a save).
+    using CHandler = void (CKorvane::*)(CScriptBlock& command, bool restoring);
+    // Receives each finished log line (UTF-8, no line end) in debug mode 1.
+    using CLogOutput = std::function<void(const std::string& utf8Line)>;
+    // Shows a message box (caption, text; engine text) and returns when it closed.
+    using CMessageFunction = std::function<void(const std::string& caption, const std::string& text)>;
+
+    static constexpr int kLevelError = 1;
+    static constexpr int kLevelWarning = 2;
+    static constexpr int kLevelTrace = 3;
+    // A formatted log message is cut at this many bytes.
+    static constexpr size_t kMaxLogMessage = 10240;
+
+    explicit CKorvane(SEngineConfig config);
+    ~CKorvane();
+    CKorvane(const CKorvane&) = delete;
+    CKorvane& operator=(const CKorvane&) = delete;
+
+    // Resets the game and loads the boot script; `restart` keeps the system
+    // data (the reset tag). True when the boot script cannot be loaded.
+    bool Boot(bool restart);
+    // One frame at engine time `now` (ms).
+    void Update(uint32_t now);
+    // Runs one command (a copy: evaluation never changes the stored script).
+    void Dispatch(CScriptBlock command, bool restoring);
+
+    EState GetState() const { return m_caret.state; }
+    void SetState(EState state);
+    void PopState();
+
+    // Moving the position; each returns true on failure.
+    bool Jump(std::string file, const std::string& label);
+    bool Call(std::string file, const std::string& label);
+    // Returns to the top of the call stack; true when the stack was empty.
+    bool Return();
+    void ReloadAll();
+
+    // Log output at `level` (shown when the debug mode is not 0 and the debug
+    // level is at least `level`). Texts are in the engine character set.
+    void Log(int level, const std::string& message);
+    // Log with the script position and the command in front of the message.
+    void ReportError(int level, const CScriptBlock& command, const std::string& message);
+    void SetLogOutput(CLogOutput output) { m_logOutput = std::move(output); }
+    void SetMessageFunction(CMessageFunction message) { m_message = std::move(message); }
+    // Debug mode 2 collects lines for the debugger channel.
+    std::string TakeLogBuffer();
+
+    // Runs `callback` once at the next frame, before the script loop.
+    void PostCallback(std::function<void()> callback) { m_posted.push_back(std::move(callback)); }
+
+    CKorvaneVariables& Variables() { return *m_variables; }
+    const CCaret& Caret() const { return m_caret; }
+    size_t CallDepth() const { return m_callStack.size(); }
+    const std::vector<std::string>& MacroFiles() const { return m_macroFiles; }
+    int32_t DebugMode() const { return m_debugMode; }
+    int32_t DebugLevel() const { return m_debugLevel; }
+    void SetDebug(int32_t mode, int32_t level) {
+        m_debugMode = mode;
+        m_debugLevel = level;
+    }
+    const SEngineConfig& Config() const { return m_config; }
+
+private:
+    // The frame's script loop (runs commands until one waits).
+    void RunScript();
+    // The position prefix of a command: "file(line): " or nothing.
+    std::string PositionPrefix(const CScriptBlock& command) const;
+    std::string TraceText(const CScriptBlock& original, const CScriptBlock& evaluated) const;
+    void EvaluateAttributes(CScriptBlock& command);
+    void RegisterCommands();
+    void EnterExitState();
+
+    // Control flow (tags_flow.cpp).
+    void TagGoto(CScriptBlock& command, bool restoring);
+    void TagIf(CScriptBlock& command, bool restoring);
+    void TagJump(CScriptBlock& command, bool restoring);
+    void TagCall(CScriptBlock& command, bool restoring);
+    void TagReturn(CScriptBlock& command, bool restoring);
+    void TagExit(CScriptBlock& command, bool restoring);
+    void TagStop(CScriptBlock& command, bool restoring);
+    void TagTag(CScriptBlock& command, bool restoring);
+    void TagMacroAdd(CScriptBlock& command, bool restoring);
+    void TagMacroDel(CScriptBlock& command, bool restoring);
+    void TagReset(CScriptBlock& command, bool restoring);
+    // Debugging (tags_debug.cpp).
+    void TagDebug(CScriptBlock& command, bool restoring);
+    void TagDebugPrint(CScriptBlock& command, bool restoring);
+    void TagDebugReload(CScriptBlock& command, bool restoring);
+    // Variables (tags_var.cpp).
+    void TagVar(CScriptBlock& command, bool restoring);
+
+    SEngineConfig m_config;
+    std::unordered_map<std::string, CHandler> m_commands;
+    CScriptStore m_scripts;
+    CCaret m_caret;
+    std::deque<CCaret> m_callStack;
+    std::unique_ptr<CKorvaneVariables> m_variables;
+    std::unique_ptr<CKorvaneVarHost> m_varHost;  // the var tag's view of the engine
+    std::vector<std::string> m_macroFiles;
+    std::vector<std::function<void()>> m_posted;
+    uint32_t m_now = 0;
+    int32_t m_debugMode = 0;
+    int32_t m_debugLevel = 0;
+    CLogOutput m_logOutput;
+    CMessageFunction m_message;
+    std::string m_logBuffer;
+};
+
+}  // namespace korvane

@@ -1,0 +1,78 @@
+// CKorvane: the frame step, the script loop and the command dispatch.
+#include "engine/korvane.h"
+
+#include "base/text_number.h"
+#include "engine/attribute_evaluation.h"
+#include "engine/korvane_variables.h"
+#include "fs/encoding.h"
+
+namespace korvane {
+
+void CKorvane::Update(uint32_t now) {
+    m_now = now;
+    // Input, the stage, sound and video players, the debugger channel and
+    // server, Lua's onEnterFrame, volumes, the cursor and the reading-state
+    // keys take their turns here, in that order, as those subsystems arrive.
+    std::vector<std::function<void()>> posted;
+    posted.swap(m_posted);
+    for (auto& callback : posted) callback();
+    RunScript();
+}
+
+void CKorvane::RunScript() {
+    for (;;) {
+        if (m_caret.state == EState::Exit) return;
+        if (m_caret.state != EState::Running) return;  // waits end through the reading state
+        if (!m_caret.queue.empty()) {
+            CScriptBlock command = std::move(m_caret.queue.front());
+            m_caret.queue.pop_front();
+            Dispatch(std::move(command), false);
+        } else {
+            const SParsedScript* script = m_caret.file.empty() ? nullptr : m_scripts.Find(m_caret.file);
+            if (script && m_caret.index >= 0 && size_t(m_caret.index) < script->commands.size()) {
+                // Advance first, so jumps and calls made by the command see the next position.
+                const CScriptBlock& command = script->commands[size_t(m_caret.index)];
+                ++m_caret.index;
+                Dispatch(command, false);
+            } else if (Return()) {
+                EnterExitState();
+                return;
+            } else {
+                continue;
+            }
+        }
+        if (m_caret.state != EState::Running) return;
+    }
+}
+
+void CKorvane::EvaluateAttributes(CScriptBlock& command) {
+    for (const auto& [name, value] : command.Attributes()) {
+        if (value.empty() || value[0] != '$') continue;
+        command.SetAttribute(name, EvaluateAttribute(*m_variables, value));
+    }
+}
+
+void CKorvane::Dispatch(CScriptBlock command, bool restoring) {
+    if (command.GetName().empty()) return;
+    bool traced = m_debugMode != 0 && !restoring && command.GetName()[0] != '\v';
+    CScriptBlock original;
+    if (traced) original = command;
+    EvaluateAttributes(command);
+    if (traced) Log(kLevelTrace, TraceText(original, command));
+
+    auto handler = m_commands.find(command.GetName());
+    if (handler != m_commands.end()) {
+        (this->*(handler->second))(command, restoring);
+        return;
+    }
+    // Not built in: a macro, searched in the macro file added last first.
+    for (auto file = m_macroFiles.rbegin(); file != m_macroFiles.rend(); ++file) {
+        if (Call(*file, command.GetName())) continue;
+        CKorvaneVariables* scope = m_variables->TopScope();
+        for (const auto& [name, value] : command.Attributes()) scope->SetString(name, value);
+        return;
+    }
+    ReportError(kLevelError, command, FromUtf8("未知のタグ、または未定義のマクロです。"));
+}
+
+}  // namespace korvane

@@ -1,0 +1,30 @@
+// Debugging tags: debug, debugprint, debugreload. None of them waits.
+#include "engine/korvane.h"
+#include "engine/tag_attributes.h"
+#include "fs/encoding.h"
+
+namespace korvane {
+
+// debug: sets the debug mode and the log level (each when given).
+void CKorvane::TagDebug(CScriptBlock& command, bool) {
+    if (HasAttr(command, "mode")) m_debugMode = AttrInt(command, "mode");
+    if (HasAttr(command, "level")) m_debugLevel = AttrInt(command, "level");
+    // "server" and "server_root" start the debugging server once it exists.
+}
+
+// debugprint: writes "file(line): data" to the log at "level" (default 0).
+void CKorvane::TagDebugPrint(CScriptBlock& command, bool) {
+    Log(AttrInt(command, "level"), m_caret.file + "(" + std::to_string(command.GetLine()) + "): " + AttrText(command, "data"));
+}
+
+// debugreload: drops every loaded scenario and reloads the ones in use.
+void CKorvane::TagDebugReload(CScriptBlock& command, bool) {
+    ReloadAll();
+    if (m_message && AttrText(command, "dialog") != "0") {
+        m_message(FromUtf8("デバッグ"),
+                  FromUtf8("読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+                           "スクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。"));
+    }
+}
+
+}  // namespace korvane
