@@ -41,6 +41,9 @@ public:
     using CHandler = void (CKorvane::*)(CScriptBlock& command, bool restoring);
     // Receives each finished log line (UTF-8, no line end) in debug mode 1.
     using CLogOutput = std::function<void(const std::string& utf8Line)>;
+    // Offered each command whose line is 0 or more before the command map;
+    // true when it consumed the command (the Lua tag filter).
+    using CTagFilter = std::function<bool(CScriptBlock& command)>;
     // Shows a message box (caption, text; engine text) and returns when it closed.
     using CMessageFunction = std::function<void(const std::string& caption, const std::string& text)>;
 
@@ -81,6 +84,11 @@ public:
     void ReportError(int level, const CScriptBlock& command, const std::string& message);
     void SetLogOutput(CLogOutput output) { m_logOutput = std::move(output); }
     void SetMessageFunction(CMessageFunction message) { m_message = std::move(message); }
+    void SetTagFilter(CTagFilter filter) { m_tagFilter = std::move(filter); }
+    // Debug skip: until the position reaches command `index` of the current
+    // file, click waits, stops and waits end at once; -1 switches it off.
+    void SetDebugSkipTarget(int32_t index) { m_debugSkipTarget = index; }
+    int32_t DebugSkipTarget() const { return m_debugSkipTarget; }
     // Debug mode 2 collects lines for the debugger channel.
     std::string TakeLogBuffer();
 
@@ -102,6 +110,8 @@ public:
 private:
     // The frame's script loop (runs commands until one waits).
     void RunScript();
+    // Whether a debug skip lets the current wait end at once.
+    bool DebugSkipEndsWait();
     // The position prefix of a command: "file(line): " or nothing.
     std::string PositionPrefix(const CScriptBlock& command) const;
     std::string TraceText(const CScriptBlock& original, const CScriptBlock& evaluated) const;
@@ -142,6 +152,8 @@ private:
     int32_t m_debugLevel = 0;
     CLogOutput m_logOutput;
     CMessageFunction m_message;
+    CTagFilter m_tagFilter;
+    int32_t m_debugSkipTarget = -1;
     std::string m_logBuffer;
 };
 

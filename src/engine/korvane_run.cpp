@@ -22,7 +22,8 @@ void CKorvane::Update(uint32_t now) {
 void CKorvane::RunScript() {
     for (;;) {
         if (m_caret.state == EState::Exit) return;
-        if (m_caret.state != EState::Running) return;  // waits end through the reading state
+        // Waits end through the reading state, or at once under a debug skip.
+        if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return;
         if (!m_caret.queue.empty()) {
             CScriptBlock command = std::move(m_caret.queue.front());
             m_caret.queue.pop_front();
@@ -41,8 +42,21 @@ void CKorvane::RunScript() {
                 continue;
             }
         }
-        if (m_caret.state != EState::Running) return;
+        if (m_debugSkipTarget >= 0 && m_caret.index >= m_debugSkipTarget) {
+            // Reached: the game state is captured into the save data and
+            // Lua's luaOnDebugSkipOut runs here once those exist.
+            m_debugSkipTarget = -1;
+        }
+        if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return;
     }
+}
+
+bool CKorvane::DebugSkipEndsWait() {
+    if (m_debugSkipTarget < 0) return false;
+    EState state = m_caret.state;
+    if (state != EState::ClickWait && state != EState::Stopped && state != EState::Waiting) return false;
+    SetState(EState::Running);
+    return true;
 }
 
 void CKorvane::EvaluateAttributes(CScriptBlock& command) {
@@ -59,6 +73,7 @@ void CKorvane::Dispatch(CScriptBlock command, bool restoring) {
     if (traced) original = command;
     EvaluateAttributes(command);
     if (traced) Log(kLevelTrace, TraceText(original, command));
+    if (m_tagFilter && command.GetLine() >= 0 && m_tagFilter(command)) return;
 
     auto handler = m_commands.find(command.GetName());
     if (handler != m_commands.end()) {

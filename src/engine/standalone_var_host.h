@@ -8,7 +8,7 @@
 
 #include "engine/korvane_variables.h"
 #include "engine/random_generator.h"
-#include "engine/var_host.h"
+#include "engine/absent_subsystems_var_host.h"
 
 namespace korvane {
 
@@ -26,7 +26,7 @@ struct SVarHostStartup {
 // There is no window (not full-screen, not minimised), no display (a 0 ini
 // size stays 0), no message layer, backlog, layer, sound or installed font:
 // queries about them answer "absent".
-class CStandaloneVarHost : public IVarHost {
+class CStandaloneVarHost : public CAbsentSubsystemsVarHost {
 public:
     struct SError {
         int level = 0;
@@ -47,21 +47,6 @@ public:
     std::string SaveDataPath() override { return m_startup.saveDataPath; }
     std::map<std::string, std::string> ApplicationArguments() override { return m_startup.applicationArguments; }
     SSize LogicalScreenSize() override { return {m_startup.iniWidth, m_startup.iniHeight}; }
-
-    bool IsFullscreen() override { return false; }
-    bool IsMinimized() override { return false; }
-
-    std::optional<SSizeF> CurrentMessageLayerSize() override { return std::nullopt; }
-    std::optional<STagRecord> MessageLayerTags(std::string_view) override { return std::nullopt; }
-    int32_t BacklogPageCount() override { return 0; }
-    std::optional<STagRecord> BacklogPageTags(int32_t) override { return std::nullopt; }
-
-    std::optional<SLayerInfo> FindLayer(std::string_view) override { return std::nullopt; }
-    std::vector<SLayerInfo> ListLayers() override { return {}; }
-    std::optional<SSoundInfo> FindSound(std::string_view) override { return std::nullopt; }
-    std::vector<SSoundInfo> ListSounds() override { return {}; }
-
-    std::vector<std::string> InstalledFontFamilies(bool) override { return {}; }
 
 private:
     SVarHostStartup m_startup;

@@ -4,6 +4,7 @@
 
 #include "engine/engine_fixture.h"
 #include "engine/korvane_variables.h"
+#include "engine/tag_attributes.h"
 
 namespace korvane {
 namespace {
@@ -169,6 +170,32 @@ TEST_F(CEngineTest, ResetInsideCallsDropsTheirScopes) {
     EXPECT_EQ(engine.Variables().ScopeCount(), 0u);
     EXPECT_EQ(engine.CallDepth(), 0u);
     EXPECT_THAT(Lines(), ElementsAre("main.iet(2): depth after reset: 1"));
+}
+
+TEST_F(CEngineTest, TheTagFilterMayConsumeCommands) {
+    Write("main.iet", "[debugprint data=kept]\n[debugprint data=eaten]\n[tag data=\"debugprint,data,built\"]\n");
+    CKorvane& engine = Engine();
+    std::vector<std::string> offered;
+    engine.SetTagFilter([&offered](CScriptBlock& command) {
+        offered.push_back(command.GetName());
+        return AttrText(command, "data") == "eaten";
+    });
+    ASSERT_FALSE(engine.Boot(false));
+    engine.Update(0);
+    EXPECT_THAT(Lines(), ElementsAre("main.iet(1): kept", "main.iet(3): built"));
+    EXPECT_THAT(offered, ElementsAre("debugprint", "debugprint", "tag", "debugprint"));
+}
+
+TEST_F(CEngineTest, DebugSkipRunsThroughWaitsUpToItsTarget) {
+    Write("main.iet", "[stop]\n[debugprint data=one]\n[stop]\n[debugprint data=two]\n[stop]\n[debugprint data=three]\n");
+    CKorvane& engine = Engine();
+    ASSERT_FALSE(engine.Boot(false));
+    engine.SetDebugSkipTarget(4);
+    engine.Update(0);
+    EXPECT_EQ(engine.GetState(), EState::Stopped);  // the stop at index 4 waits again
+    EXPECT_EQ(engine.Caret().index, 5);
+    EXPECT_EQ(engine.DebugSkipTarget(), -1);
+    EXPECT_THAT(Lines(), ElementsAre("main.iet(2): one", "main.iet(4): two"));
 }
 
 TEST_F(CEngineTest, BootFailsWithoutTheBootScript) {
