@@ -10,36 +10,12 @@
 #include <string>
 
 #include "fs/korvane_pack_file.h"
+#include "temp_dir.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the test temporary folder, removed with its contents.
-class CTempDir {
-public:
-    CTempDir() {
-        std::string pattern = testing::TempDir() + "korvane_magic_XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~CTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    std::string Engine(const std::string& relative) const {
-        std::string path = (m_path / relative).string();
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
-    }
-    void Write(const std::string& relative, const std::string& bytes) const {
-        fs::create_directories((m_path / relative).parent_path());
-        std::ofstream(m_path / relative, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path m_path;
-};
 
 std::string ReadAll(CFile& file) {
     std::string bytes(256, '\0');

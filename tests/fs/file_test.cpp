@@ -10,38 +10,12 @@
 #include <string>
 
 #include "fs/charset.h"
+#include "temp_dir.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the test temporary folder, removed with its contents.
-class CTempDir {
-public:
-    CTempDir() {
-        std::string pattern = testing::TempDir() + "korvane_file_XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~CTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-    // The engine (`\` separated) form of a path inside the folder.
-    std::string Engine(const std::string& relative) const {
-        std::string path = (m_path / relative).string();
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
-    }
-    void Write(const std::string& relative, const std::string& bytes) const {
-        fs::create_directories((m_path / relative).parent_path());
-        std::ofstream(m_path / relative, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path m_path;
-};
 
 // Open descriptors of this process, to see streams really close.
 int OpenDescriptorCount() {

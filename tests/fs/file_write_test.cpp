@@ -15,43 +15,12 @@
 
 #include "fs/file.h"
 #include "fs/pack_file.h"
+#include "temp_dir.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the test temporary folder, removed with its contents.
-class CTempDir {
-public:
-    CTempDir() {
-        std::string pattern = testing::TempDir() + "korvane_write_XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~CTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-    std::string Engine(const std::string& relative) const {
-        std::string path = (m_path / relative).string();
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
-    }
-    void Write(const std::string& relative, const std::string& bytes) const {
-        fs::create_directories((m_path / relative).parent_path());
-        std::ofstream(m_path / relative, std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& relative) const {
-        std::ifstream in(m_path / relative, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-
-private:
-    fs::path m_path;
-};
 
 // Restores the working folder.
 class CCurrentDirectoryScope {

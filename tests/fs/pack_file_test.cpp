@@ -8,37 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "temp_dir.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the test temporary folder, removed with its contents.
-class CTempDir {
-public:
-    CTempDir() {
-        std::string pattern = testing::TempDir() + "korvane_pack_XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~CTempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    std::string Engine(const std::string& relative) const {
-        std::string path = (m_path / relative).string();
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return path;
-    }
-    std::string Native(const std::string& relative) const { return (m_path / relative).string(); }
-    void Write(const std::string& relative, const std::string& bytes) const {
-        fs::create_directories((m_path / relative).parent_path());
-        std::ofstream(m_path / relative, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path m_path;
-};
 
 // Reaches the entry half of the class below the index loader.
 class CTestPackFile : public CPackFile {
