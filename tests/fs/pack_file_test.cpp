@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
 #include "temp_dir.h"
 
 namespace korvane {
