@@ -108,6 +108,18 @@ public:
     const SEngineConfig& Config() const { return m_config; }
 
 private:
+    // The steps of a frame, in order. Input, stage, media, debugger, Lua,
+    // volumes, cursor and the reading-state keys belong to subsystems that
+    // fill these in; the reading-state keys may end the frame (true).
+    void UpdateInput();
+    void UpdateStage();
+    void UpdateMedia();
+    void PollDebugger();
+    void RunPostedCallbacks();
+    void CallEnterFrameHook();
+    void ApplyVolumes();
+    void UpdateCursor();
+    bool CheckReadingStateKeys();
     // The frame's script loop (runs commands until one waits).
     void RunScript();
     // Whether a debug skip lets the current wait end at once.

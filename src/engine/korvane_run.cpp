@@ -9,14 +9,33 @@
 namespace korvane {
 
 void CKorvane::Update(uint32_t now) {
-    m_now = now;
-    // Input, the stage, sound and video players, the debugger channel and
-    // server, Lua's onEnterFrame, volumes, the cursor and the reading-state
-    // keys take their turns here, in that order, as those subsystems arrive.
+    m_now = now;  // also the animation clock of tweens once they exist
+    if (m_caret.state != EState::Dialog) UpdateInput();
+    UpdateStage();
+    UpdateMedia();
+    PollDebugger();
+    RunPostedCallbacks();
+    CallEnterFrameHook();
+    ApplyVolumes();
+    UpdateCursor();
+    if (CheckReadingStateKeys()) return;
+    RunScript();
+}
+
+// Frame steps of subsystems still to come: each is filled in by its own.
+void CKorvane::UpdateInput() {}
+void CKorvane::UpdateStage() {}
+void CKorvane::UpdateMedia() {}
+void CKorvane::PollDebugger() {}
+void CKorvane::CallEnterFrameHook() {}
+void CKorvane::ApplyVolumes() {}
+void CKorvane::UpdateCursor() {}
+bool CKorvane::CheckReadingStateKeys() { return false; }
+
+void CKorvane::RunPostedCallbacks() {
     std::vector<std::function<void()>> posted;
     posted.swap(m_posted);
     for (auto& callback : posted) callback();
-    RunScript();
 }
 
 void CKorvane::RunScript() {
