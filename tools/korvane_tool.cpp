@@ -25,6 +25,8 @@ const SToolCommand kCommands[] = {
      "pack create [--version N] [--append-to EXE] [--charset sjis|utf8] OUT DIR | pack list ARCHIVE | "
      "pack extract [--charset sjis|utf8] ARCHIVE DIR",
      "build a pack archive from a folder, list its entries, or unpack it", RunPackCommand},
+    {"lint", "lint [GAME]", "check every scenario file of GAME: parser warnings and jumps or calls to missing files or labels",
+     RunLintCommand},
 };
 
 void PrintToolUsage(std::FILE* out) {

@@ -24,6 +24,7 @@ int RunCatCommand(const std::vector<std::string>& arguments);
 int RunParseCommand(const std::vector<std::string>& arguments);
 int RunEvalCommand(const std::vector<std::string>& arguments);
 int RunPackCommand(const std::vector<std::string>& arguments);
+int RunLintCommand(const std::vector<std::string>& arguments);
 
 // Writes "usage: korvane-tool USAGE" to stderr and returns kToolUsage.
 int UsageError(const SToolCommand& command, const std::string& problem);
