@@ -43,10 +43,13 @@ void CPackFile::CFileInfo::Serialize(CSerializer& serializer) const {
 // Archive tools number these fields differently; their order is what they
 // share.
 void CPackFile::CFileInfo::Deserialize(CSerializer& serializer) {
-    std::vector<uint32_t> numbers = serializer.FieldNumbersByPosition();
-    if (numbers.size() > 0) serializer.ReadField(numbers[0], m_archivePath);
-    if (numbers.size() > 1) serializer.ReadField(numbers[1], m_offset);
-    if (numbers.size() > 2) serializer.ReadField(numbers[2], m_size);
+    // A fixed array: an index holds one of these per entry, and a vector
+    // per entry would cost an allocation each.
+    uint32_t numbers[3] = {};
+    const size_t count = serializer.FieldNumbersByPosition(numbers);
+    if (count > 0) serializer.ReadField(numbers[0], m_archivePath);
+    if (count > 1) serializer.ReadField(numbers[1], m_offset);
+    if (count > 2) serializer.ReadField(numbers[2], m_size);
 }
 
 std::unique_ptr<CFile> CPackFile::Clone(bool copyState) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -126,9 +127,14 @@ bool ReadIndexPayload(std::span<const uint8_t> index, int version, uint64_t file
                                Num(index.size()) + " bytes");
     }
     archive.m_entries.reserve(count);
+    // Reused across entries so their buffers are too; each entry starts from
+    // a default CFileInfo, as a field missing from its table leaves it so.
     std::string name;
+    CPackFile::CFileInfo info;
     for (uint32_t i = 0; i < count; ++i) {
-        CPackFile::CFileInfo info;
+        info.m_archivePath.clear();
+        info.m_offset = 0;
+        info.m_size = 0;
         reader.Read(name);
         if (version == 1) {
             reader.Read(info.m_offset);
@@ -152,7 +158,10 @@ bool ReadSerializedIndex(IPackSource& source, uint64_t base, int version, uint32
         return Fail(notes, "an index of " + Num(length) + " bytes runs past the end of the file (" +
                                Num(fileSize - pos) + " bytes after the header)");
     }
-    std::vector<uint8_t> index(length);  // bounded by the file size, checked above
+    // Bounded by the file size, checked above; left uninitialised because
+    // the read overwrites every byte.
+    std::unique_ptr<uint8_t[]> buffer = std::make_unique_for_overwrite<uint8_t[]>(length);
+    const std::span<uint8_t> index(buffer.get(), length);
     if (source.ReadAt(pos, index.data(), index.size())) return Fail(notes, "cannot read the index");
     if (IsIndexXored(version)) XorWithKey(index, PackIndexKey(), 0);
 

@@ -181,6 +181,10 @@ public:
     // for payloads whose writers numbered fields differently; empty in the
     // raw layout.
     std::vector<uint32_t> FieldNumbersByPosition() const;
+    // The first out.size() of those numbers, for readers of many small
+    // objects that should not allocate per object; returns how many were
+    // copied (0 after a failure or in the raw layout).
+    size_t FieldNumbersByPosition(std::span<uint32_t> out) const;
     // The current read position in the payload (a writer: WrittenSize()).
     size_t Position() const;
 
@@ -207,15 +211,17 @@ private:
     // reader has failed or fails now.
     bool SeekField(uint32_t number);
     bool ReadBytes(void* out, size_t length);
+    // Consumes `length` bytes of the current object and returns where they
+    // lie in the payload; null (consuming nothing) when they cannot be read.
+    const uint8_t* TakeBytes(size_t length);
     bool ReadU8(uint8_t& value) { return ReadBytes(&value, 1); }
     bool ReadU32(uint32_t& value);
     bool ReadText(std::string& text);
     bool ReadCount(uint32_t& count, size_t minElementBytes);
     bool ChargeWork(uint64_t amount);
     void LoadTableSection();
-    bool ParseInlineTable(uint64_t base, uint64_t limit, CSerializerFieldTable& table,
-                          uint64_t& valuesStart);
-    const CSerializerFieldTable& CurrentTable() const;
+    bool ParseInlineTable(uint64_t base, uint64_t limit, size_t& tableIndex, uint64_t& valuesStart);
+    CSerializerFieldTable CurrentTable() const;
     bool BeginReadObject();
     void EndReadObject();
     void ReadObject(ISerializable& object);

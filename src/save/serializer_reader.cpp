@@ -18,6 +18,20 @@ uint32_t LoadU32(const uint8_t* bytes) {  // little-endian
 
 std::string Num(uint64_t value) { return std::to_string(value); }
 
+// Tables close inner before outer, so their keys mostly ascend already, with
+// the root (key 0, normally) last; that common shape is put in order without
+// a full sort. The (key, index) pairs are distinct, so any way of sorting
+// gives the same order.
+void SortKeyIndex(std::vector<std::pair<uint32_t, uint32_t>>& keyIndex) {
+    if (std::is_sorted(keyIndex.begin(), keyIndex.end())) return;
+    auto last = std::prev(keyIndex.end());
+    if (std::is_sorted(keyIndex.begin(), last)) {
+        std::rotate(std::upper_bound(keyIndex.begin(), last, *last), last, keyIndex.end());
+        return;
+    }
+    std::sort(keyIndex.begin(), keyIndex.end());
+}
+
 }  // namespace
 
 CSerializer::CSerializer(std::span<const uint8_t> payload, ESerialLayout layout)
@@ -37,7 +51,7 @@ CSerializer::CSerializer(std::span<const uint8_t> payload, ESerialLayout layout)
         CReaderState::CFrame root;
         root.limit = payload.size();
         uint64_t valuesStart = 0;
-        if (!ParseInlineTable(0, payload.size(), root.ownTable, valuesStart)) return;
+        if (!ParseInlineTable(0, payload.size(), root.tableIndex, valuesStart)) return;
         root.furthest = valuesStart;
         r.frames.push_back(std::move(root));
         r.pos = valuesStart;
@@ -82,9 +96,11 @@ void CSerializer::LoadTableSection() {
              " bytes of the table section");
         return;
     }
-    r.tables.reserve(count);
+    // Every table takes at least 8 bytes and every entry 8 more, so the
+    // entry total is bounded by the section, not by a stored count.
+    r.tables.Reserve(count, (sectionEnd - pos) / 8 - count);
     r.keyIndex.reserve(count);
-    std::vector<CSerializerFieldTable::CEntry> entries;
+    std::vector<CSerializerFieldTable::CEntry>& entries = r.scratch;
     for (uint32_t i = 0; i < count; ++i) {
         if (sectionEnd - pos < 8) {
             Fail("table " + Num(i) + " runs past the end of the table section");
@@ -114,14 +130,14 @@ void CSerializer::LoadTableSection() {
             }
             entries.push_back({number, position});
         }
-        r.tables.emplace_back(entries);
+        r.tables.Add(entries);
         r.keyIndex.emplace_back(key, i);
     }
     if (pos != sectionEnd) {
         Fail("the table section has " + Num(sectionEnd - pos) + " bytes after its last table");
         return;
     }
-    std::sort(r.keyIndex.begin(), r.keyIndex.end());
+    SortKeyIndex(r.keyIndex);
     // The root table was closed last; its key is where the root's values
     // begin, normally 0.
     CReaderState::CFrame root;
@@ -137,7 +153,7 @@ void CSerializer::LoadTableSection() {
 // Inline layout: the table at `base` is an entry count and (number,
 // position) pairs with positions counted from `base`; they must point at
 // the object's values, between the end of the table and `limit`.
-bool CSerializer::ParseInlineTable(uint64_t base, uint64_t limit, CSerializerFieldTable& table,
+bool CSerializer::ParseInlineTable(uint64_t base, uint64_t limit, size_t& tableIndex,
                                    uint64_t& valuesStart) {
     CReaderState& r = *m_reader;
     if (base > limit || limit - base < 4) {
@@ -154,8 +170,8 @@ bool CSerializer::ParseInlineTable(uint64_t base, uint64_t limit, CSerializerFie
     }
     if (!ChargeWork(4 + 8 * uint64_t(count))) return false;
     valuesStart = base + 4 + 8 * uint64_t(count);
-    std::vector<CSerializerFieldTable::CEntry> entries;
-    entries.reserve(count);
+    std::vector<CSerializerFieldTable::CEntry>& entries = r.scratch;
+    entries.clear();
     for (uint64_t pos = base + 4; pos < valuesStart; pos += 8) {
         const uint32_t number = LoadU32(bytes + pos);
         const uint64_t position = base + LoadU32(bytes + pos + 4);
@@ -167,14 +183,13 @@ bool CSerializer::ParseInlineTable(uint64_t base, uint64_t limit, CSerializerFie
         }
         entries.push_back({number, uint32_t(position)});
     }
-    table = CSerializerFieldTable(entries);
+    tableIndex = r.tables.Add(entries);
     return true;
 }
 
-const CSerializerFieldTable& CSerializer::CurrentTable() const {
+CSerializerFieldTable CSerializer::CurrentTable() const {
     const CReaderState& r = *m_reader;
-    const CReaderState::CFrame& frame = r.frames.back();
-    return m_layout == ESerialLayout::SaveFile ? r.tables[frame.tableIndex] : frame.ownTable;
+    return r.tables.Get(r.frames.back().tableIndex);
 }
 
 bool CSerializer::HasField(uint32_t number) const {
@@ -188,6 +203,12 @@ std::vector<uint32_t> CSerializer::FieldNumbersByPosition() const {
     assert(!IsWriting() && "FieldNumbersByPosition on a writer");
     if (Failed() || m_layout == ESerialLayout::Raw) return {};
     return CurrentTable().NumbersByPosition();
+}
+
+size_t CSerializer::FieldNumbersByPosition(std::span<uint32_t> out) const {
+    assert(!IsWriting() && "FieldNumbersByPosition on a writer");
+    if (Failed() || m_layout == ESerialLayout::Raw) return 0;
+    return CurrentTable().NumbersByPosition(out);
 }
 
 size_t CSerializer::Position() const {
@@ -216,19 +237,26 @@ bool CSerializer::ChargeWork(uint64_t amount) {
     return true;
 }
 
-bool CSerializer::ReadBytes(void* out, size_t length) {
-    if (Failed()) return false;
+const uint8_t* CSerializer::TakeBytes(size_t length) {
+    if (Failed()) return nullptr;
     CReaderState& r = *m_reader;
     CReaderState::CFrame& frame = r.frames.back();
     if (r.pos > frame.limit || length > frame.limit - r.pos) {
         Fail(Num(length) + " bytes at position " + Num(r.pos) + " run past the end of their object (" +
              Num(frame.limit) + ")");
-        return false;
+        return nullptr;
     }
-    if (!ChargeWork(std::max<uint64_t>(length, 1))) return false;
-    if (length > 0) std::memcpy(out, r.payload.data() + r.pos, length);
+    if (!ChargeWork(std::max<uint64_t>(length, 1))) return nullptr;
+    const uint8_t* bytes = r.payload.data() + r.pos;
     r.pos += length;
     frame.furthest = std::max(frame.furthest, r.pos);
+    return bytes;
+}
+
+bool CSerializer::ReadBytes(void* out, size_t length) {
+    const uint8_t* bytes = TakeBytes(length);
+    if (bytes == nullptr) return false;
+    if (length > 0) std::memcpy(out, bytes, length);
     return true;
 }
 
@@ -250,9 +278,11 @@ bool CSerializer::ReadText(std::string& text) {
              " runs past the end of its object (" + Num(limit) + ")");
         return false;
     }
-    std::string value(length, '\0');  // bounded by the bytes left, checked above
-    if (!ReadBytes(value.data(), length)) return false;
-    text = std::move(value);
+    // Straight from the payload into `text`, reusing its buffer: a reader
+    // of many names allocates only when a name outgrows the last.
+    const uint8_t* bytes = TakeBytes(length);  // bounded by the bytes left, checked above
+    if (bytes == nullptr) return false;
+    text.assign(reinterpret_cast<const char*>(bytes), length);
     return true;
 }
 
@@ -308,7 +338,7 @@ bool CSerializer::BeginReadObject() {
             return false;
         }
         frame.tableIndex = std::prev(it)->second;
-        if (!ChargeWork(8 + 8 * uint64_t(r.tables[frame.tableIndex].Size()))) return false;
+        if (!ChargeWork(8 + 8 * uint64_t(r.tables.Get(frame.tableIndex).Size()))) return false;
         break;
     }
     case ESerialLayout::Inline: {
@@ -327,7 +357,7 @@ bool CSerializer::BeginReadObject() {
         }
         frame.limit = base + length;
         uint64_t valuesStart = 0;
-        if (!ParseInlineTable(base, frame.limit, frame.ownTable, valuesStart)) return false;
+        if (!ParseInlineTable(base, frame.limit, frame.tableIndex, valuesStart)) return false;
         r.pos = valuesStart;
         frame.furthest = valuesStart;
         break;
@@ -341,8 +371,11 @@ bool CSerializer::BeginReadObject() {
 // after the furthest value read inside it (the format records no end).
 void CSerializer::EndReadObject() {
     CReaderState& r = *m_reader;
-    CReaderState::CFrame frame = std::move(r.frames.back());
+    const CReaderState::CFrame frame = r.frames.back();
     r.frames.pop_back();
+    // An inline object's table was the last one added; nested tables were
+    // dropped when their objects closed.
+    if (m_layout == ESerialLayout::Inline) r.tables.Truncate(frame.tableIndex);
     r.pos = m_layout == ESerialLayout::Inline ? frame.limit : frame.furthest;
     CReaderState::CFrame& parent = r.frames.back();
     parent.furthest = std::max(parent.furthest, r.pos);

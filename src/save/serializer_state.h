@@ -60,8 +60,7 @@ struct CSerializer::CReaderState {
     // is where its values end (inline) or where all values end (save-file,
     // raw), and no read inside the object passes it.
     struct CFrame {
-        size_t tableIndex = 0;            // save-file: into `tables`
-        CSerializerFieldTable ownTable;   // inline: parsed on opening
+        size_t tableIndex = 0;            // into `tables` (save-file, inline)
         uint64_t limit = 0;
         uint64_t furthest = 0;            // end of the furthest value read
     };
@@ -69,9 +68,12 @@ struct CSerializer::CReaderState {
     std::span<const uint8_t> payload;
     uint64_t pos = 0;
     uint64_t workLeft = 0;
-    std::vector<CSerializerFieldTable> tables;             // save-file, stored order
+    // Save-file: every table, in stored order. Inline: the table of each
+    // open object, parsed on opening and dropped on closing.
+    CSerializerFieldTables tables;
     std::vector<std::pair<uint32_t, uint32_t>> keyIndex;   // (key, table index), sorted
     std::vector<CFrame> frames;
+    std::vector<CSerializerFieldTable::CEntry> scratch;   // one table as stored, reused
 };
 
 }  // namespace korvane
