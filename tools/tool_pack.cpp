@@ -357,8 +357,8 @@ bool ExtractEntry(const std::shared_ptr<CPackFile::CPackFileInfo>& archive, cons
 ECharset CharsetOfArchive(const std::shared_ptr<CPackFile::CPackFileInfo>& archive) {
     CPackFile file;
     if (file.OpenArchiveEntry(archive, "system.ini")) return ECharset::ShiftJis;
-    std::string text(size_t(std::max<int64_t>(file.GetSize(), 0)), '\0');
-    text.resize(file.Read(text.data(), text.size()));
+    std::string text;
+    ReadWholeFile(file, text);
     return CharsetOfSystemIni(text);
 }
 

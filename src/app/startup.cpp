@@ -46,15 +46,6 @@ bool HoldsGame(const std::string& folder, const std::string& executablePath) {
     return CPackFile().LoadIndex(executablePath) != nullptr;
 }
 
-std::string ReadWholeFile(CFile& file) {
-    int64_t size = file.GetSize();
-    if (size <= 0) return {};
-    std::string bytes(size_t(size), '\0');
-    size_t read = file.Read(bytes.data(), bytes.size());
-    bytes.resize(read);
-    return bytes;
-}
-
 }  // namespace
 
 CStartup::CStartup(SPlatform& platform, CDynamicVariables& store) : m_platform(platform), m_store(store) {}
@@ -123,7 +114,8 @@ std::string CStartup::FindRootPack() const {
 void CStartup::ReadConfiguration() {
     CIni ini(ECharset::Utf8);
     CKorvanePackFile file;
-    if (!file.Open("system.ini")) ini.Parse(ReadWholeFile(file));
+    std::string text;
+    if (!file.Open("system.ini") && ReadWholeFile(file, text)) ini.Parse(text);
     ReadStartupConfiguration(ini, m_store);
     SetEngineCharset(m_store.GetString("ini.Charset") == "UTF-8" ? ECharset::Utf8 : ECharset::ShiftJis);
 }

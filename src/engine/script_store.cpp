@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::string_view kScriptExtension = ".iet";
 
-bool ReadWhole(CKorvanePackFile& file, std::string& bytes) {
-    int64_t size = file.GetSize();
-    if (size < 0) return false;
-    bytes.assign(size_t(size), '\0');
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-    return true;
-}
-
 }  // namespace
 
 const SParsedScript* CScriptStore::Find(const std::string& name) const {
@@ -40,7 +32,7 @@ bool CScriptStore::LoadScript(std::string& name) {
         name = completed;
     }
     std::string bytes;
-    if (!ReadWhole(file, bytes)) return true;
+    if (!ReadWholeFile(file, bytes)) return true;
 
     auto script = std::make_unique<SParsedScript>();
     if (IsCompiledScript(bytes)) {

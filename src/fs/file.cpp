@@ -83,4 +83,12 @@ int CFile::Close() {
 
 const std::string& CFile::GetPath() const { return m_path; }
 
+bool ReadWholeFile(CFile& file, std::string& bytes) {
+    int64_t size = file.GetSize();
+    if (size < 0) return false;
+    bytes.assign(size_t(size), '\0');
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return true;
+}
+
 }  // namespace korvane

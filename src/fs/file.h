@@ -70,4 +70,8 @@ protected:
     std::string m_path;
 };
 
+// Reads the rest of an open file (from its current position up to its size)
+// into `bytes`; false when the size cannot be read.
+bool ReadWholeFile(CFile& file, std::string& bytes);
+
 }  // namespace korvane
