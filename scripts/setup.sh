@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev zlib1g-dev libboost-dev libpng-dev libssl-dev
+  libsdl2-dev zlib1g-dev libboost-dev libpng-dev libssl-dev libjpeg-dev
+  xvfb xauth
 )
 
 missing=()
