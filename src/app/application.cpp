@@ -5,7 +5,7 @@
 
 #include "app/boot_report.h"
 #include "app/dynamic_variables.h"
-#include "app/game_loop.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "base/text_number.h"
 #include "engine/korvane.h"
@@ -25,6 +25,7 @@ const std::vector<std::string> kFlagOptions = {"headless", "help", "version"};
 
 constexpr int kExitBootFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr const char* kWindowClassName = "Korvane";
 
 void PrintUsage() {
     std::printf(
@@ -33,6 +34,8 @@ void PrintUsage() {
         "              when it holds a game, else the bundled demo game)\n"
         "  --headless  run without a window or audio device on a simulated clock\n"
         "  --frames N  stop after N frames\n"
+        "  --screenshot FILE.png\n"
+        "              write the last presented frame when the run ends\n"
         "  --debug-mode M, --debug-level L\n"
         "              log to stderr (mode 1) up to level L, overriding system.ini\n"
         "  --help      show this text\n"
@@ -55,6 +58,19 @@ SEngineConfig EngineConfig(const CDynamicVariables& store, const CommandLineMap&
     return config;
 }
 
+// The window style of "system.ini": frameless, resizable, or a fixed frame
+// with caption, system menu and minimise button.
+SWindowStyle WindowStyle(const CDynamicVariables& store) {
+    SWindowStyle style;
+    if (store.GetBool("ini.Frameless")) {
+        style.frameless = true;
+    } else if (store.GetBool("ini.Resizable")) {
+        style.resizable = true;
+        style.maximisable = true;
+    }
+    return style;
+}
+
 }  // namespace
 
 int RunApplication(const std::vector<std::string>& arguments) {
@@ -67,10 +83,10 @@ int RunApplication(const std::vector<std::string>& arguments) {
         std::printf("korvane %s\n", KORVANE_VERSION);
         return 0;
     }
-    SGameLoopOptions loop;
+    SMainWindowOptions windowOptions;
     if (auto frames = options.find("frames"); frames != options.end()) {
-        loop.maxFrames = DecimalInt(frames->second);
-        if (loop.maxFrames <= 0) {
+        windowOptions.maxFrames = DecimalInt(frames->second);
+        if (windowOptions.maxFrames <= 0) {
             std::fprintf(stderr, "korvane: --frames needs a positive number\n");
             return kExitUsage;
         }
@@ -89,15 +105,25 @@ int RunApplication(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
 
-    CKorvane engine(EngineConfig(store, options));
-    engine.SetMessageFunction([&platform](const std::string& caption, const std::string& text) {
-        platform.messageBox->Show(ToUtf8(caption), ToUtf8(text), EMessageIcon::Information);
-    });
-    if (engine.Boot(false)) {
-        ShowBootError(*platform.messageBox, BootScriptFailureText(store));
+    if (auto screenshot = options.find("screenshot"); screenshot != options.end()) {
+        if (screenshot->second.empty()) {
+            std::fprintf(stderr, "korvane: --screenshot needs a file name\n");
+            return kExitUsage;
+        }
+        windowOptions.screenshotPath = screenshot->second;
+    }
+    windowOptions.forceSoftware = options.count("fsr") || store.GetBool("ini.ForceSoftwareRender");
+    windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
+    windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");
+
+    CMainWindow window(platform, EngineConfig(store, options), windowOptions);
+    if (window.Create(CWindow::kCentred, CWindow::kCentred, store.GetInt("ini.Width"), store.GetInt("ini.Height"),
+                      kWindowClassName, "", WindowStyle(store))) {
+        ShowBootError(*platform.messageBox,
+                      window.HasHandle() ? BootScriptFailureText(store) : WindowCreationFailureText());
         return kExitBootFailed;
     }
-    return RunGameLoop(engine, *platform.clock, loop);
+    return window.Run();
 }
 
 }  // namespace korvane

@@ -20,6 +20,7 @@ namespace korvane {
 
 class CKorvaneVariables;
 class CKorvaneVarHost;
+class IGraphicsRenderer;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -89,6 +90,19 @@ public:
     // file, click waits, stops and waits end at once; -1 switches it off.
     void SetDebugSkipTarget(int32_t index) { m_debugSkipTarget = index; }
     int32_t DebugSkipTarget() const { return m_debugSkipTarget; }
+    // The display: the window's renderer, one frame drawn and shown, the
+    // layout redone after the window changed size, one redraw asked for.
+    void SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer);
+    void Render();
+    void RefitStage();
+    void RequestRedraw();
+    // Pointer news from the window: one wheel notch (+1 away from the
+    // user), the pointer moved (shows a hidden cursor).
+    void NotifyWheel(int notch);
+    void NotifyPointerMoved();
+    // Whether frames should run without waiting (a skip is running).
+    bool IsSkipping() const { return m_debugSkipTarget >= 0; }
+
     // Debug mode 2 collects lines for the debugger channel.
     std::string TakeLogBuffer();
 
@@ -167,6 +181,8 @@ private:
     CTagFilter m_tagFilter;
     int32_t m_debugSkipTarget = -1;
     std::string m_logBuffer;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    int32_t m_clearCountdown = 2;  // the first frames are drawn on a cleared buffer
 };
 
 }  // namespace korvane

@@ -3,10 +3,12 @@
 
 #include "platform/headless/headless_clock.h"
 #include "platform/headless/headless_message_box.h"
+#include "platform/headless/headless_window.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_instance_guard.h"
 #include "platform/posix/posix_system_paths.h"
 #include "platform/sdl/sdl_message_box.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace korvane {
 
@@ -18,9 +20,11 @@ SPlatform CreatePlatform(EPlatformKind kind) {
     if (kind == EPlatformKind::Headless) {
         platform.messageBox = std::make_unique<CHeadlessMessageBox>();
         platform.clock = std::make_unique<CHeadlessClock>();
+        platform.window = std::make_unique<CHeadlessWindow>();
     } else {
         platform.messageBox = std::make_unique<CSdlMessageBox>();
         platform.clock = std::make_unique<CPosixClock>();
+        platform.window = std::make_unique<CSdlWindow>();
     }
     return platform;
 }

@@ -7,6 +7,7 @@
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
 #include "platform/system_paths.h"
+#include "platform/window.h"
 
 namespace korvane {
 
@@ -21,6 +22,7 @@ struct SPlatform {
     std::unique_ptr<IInstanceGuard> instanceGuard;
     std::unique_ptr<ISystemPaths> systemPaths;
     std::unique_ptr<IClock> clock;
+    std::unique_ptr<IPlatformWindow> window;
 };
 
 SPlatform CreatePlatform(EPlatformKind kind);

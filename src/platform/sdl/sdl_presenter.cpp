@@ -53,8 +53,11 @@ bool CSdlPresenter::Present(const uint8_t* pixels, int width, int height, int pi
         std::fprintf(stderr, "SDL_UpdateTexture: %s\n", SDL_GetError());
         return true;
     }
+    // One frame pixel per window pixel from the top-left corner: the stage
+    // lays the game out in the frame, and pointer positions map back exactly.
+    SDL_Rect destination{0, 0, width, height};
     SDL_RenderClear(m_renderer);
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, &destination);
     SDL_RenderPresent(m_renderer);
     return false;
 }

@@ -1,7 +1,8 @@
 // Frame presentation through an SDL streaming texture in a window made elsewhere.
 //
-// Supports: any frame size (the texture follows it); the frame is stretched
-// to the window's drawable area. Does not create or own the window.
+// Supports: any frame size (the texture follows it); the frame is drawn
+// unscaled at the window's top-left corner, the rest of the window black.
+// Does not create or own the window, and must be destroyed before it.
 #pragma once
 
 #include <cstdint>

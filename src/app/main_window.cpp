@@ -1,0 +1,222 @@
+// CMainWindow: engine set-up, the frame loop and the window-button rules.
+#include "app/main_window.h"
+
+#include <cstdio>
+
+#include "engine/korvane_variables.h"
+#include "engine/variant.h"
+#include "fs/encoding.h"
+#include "gfx/png_writer.h"
+#include "gfx/software_renderer.h"
+#include "gfx/surface.h"
+
+namespace korvane {
+
+namespace {
+// Shown when the screen is too small for a game the software renderer cannot scale.
+constexpr const char* kScreenTooSmall = "デスクトップ解像度が不足しているため起動できません。";
+}  // namespace
+
+CMainWindow::CMainWindow(SPlatform& platform, SEngineConfig engineConfig, SMainWindowOptions options)
+    : CGameWindow(*platform.window),
+      CGameApplication(*platform.clock),
+      m_platform(platform),
+      m_engineConfig(std::move(engineConfig)),
+      m_options(std::move(options)) {
+    // Headless frames are simulated: every one renders and none waits, so
+    // runs are the same frame for frame.
+    if (m_platform.kind == EPlatformKind::Headless) m_fps.SetNoWait(true);
+}
+
+CMainWindow::~CMainWindow() {
+    // The engine and the renderer draw into the window: they go first.
+    m_engine.reset();
+    m_renderer.reset();
+    Destroy();
+}
+
+bool CMainWindow::Create(int x, int y, int width, int height, const std::string& className, const std::string& title,
+                         const SWindowStyle& style) {
+    if (CGameWindow::Create(x, y, width, height, className, title, style)) return true;
+    SetFixedAspect(m_options.fixedAspect);
+    if (CreateRenderer()) return true;
+    m_engine = std::make_unique<CKorvane>(m_engineConfig);
+    m_engine->SetRenderer(m_renderer);
+    m_engine->SetMessageFunction([this](const std::string& caption, const std::string& text) {
+        m_platform.messageBox->Show(ToUtf8(caption), ToUtf8(text), EMessageIcon::Information);
+    });
+    if (m_software) {
+        if (GetWidth() != width || GetHeight() != height) {
+            m_platform.messageBox->Show("", kScreenTooSmall, EMessageIcon::None);
+            return true;
+        }
+        // The software renderer draws the game at its own size: the window
+        // can be neither resized nor maximised.
+        SWindowStyle fixed = GetStyle();
+        fixed.resizable = false;
+        fixed.maximisable = false;
+        int centredX = (GetScreenWidth() - GetWidth() - m_border.x) / 2;
+        int centredY = (GetScreenHeight() - GetHeight() - m_border.y) / 2;
+        Reposition(centredX, centredY, GetWidth(), GetHeight(), fixed);
+        m_createdX = centredX;
+        m_createdY = centredY;
+    }
+    return m_engine->Boot(false);
+}
+
+bool CMainWindow::CreateRenderer() {
+    // The GPU renderer comes with its own backend; until then every run
+    // draws in software, which the "fsr" argument also asks for.
+    auto software = std::make_shared<CSoftwareRenderer>();
+    if (software->Initialise(m_platform.window->CreatePresenter(), GetWidth(), GetHeight())) {
+        if (m_platform.window->IsMinimised()) m_platform.window->Restore();
+        TPoint<int> size = m_platform.window->GetClientSize();
+        if (software->Initialise(m_platform.window->CreatePresenter(), size.x, size.y)) {
+            std::fprintf(stderr, "korvane: the window has no drawing area\n");
+            return true;
+        }
+    }
+    m_renderer = software;
+    m_software = true;
+    return false;
+}
+
+int CMainWindow::Run() {
+    std::vector<SWindowEvent> events;
+    while (!m_quit) {
+        events.clear();
+        m_platform.window->PollEvents(events);
+        for (const SWindowEvent& event : events) {
+            DispatchEvent(event);
+            if (m_destroyPosted) break;
+        }
+        if (m_destroyPosted) {
+            OnDestroy();
+            break;
+        }
+        bool render = m_fps.Tick();
+        Update();
+        if (m_destroyPosted) {
+            OnDestroy();
+            break;
+        }
+        if (render) Render();
+        ++m_frames;
+        if (m_options.maxFrames > 0 && m_frames >= m_options.maxFrames) {
+            std::fprintf(stderr, "korvane: stopped after %d frames (interpreter state %d)\n", m_options.maxFrames,
+                         int(m_engine->GetState()));
+            break;
+        }
+        m_platform.clock->AdvanceFrame();
+    }
+    if (!m_options.screenshotPath.empty() && WriteScreenshot(m_options.screenshotPath)) {
+        std::fprintf(stderr, "korvane: could not write the screenshot %s\n", m_options.screenshotPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void CMainWindow::Update() {
+    m_engine->Update(m_platform.kind == EPlatformKind::Headless ? m_platform.clock->NowMs()
+                                                                 : m_fps.GetCurrentTime());
+    if (m_engine->GetState() == EState::Exit) m_destroyPosted = true;
+    if (m_platform.kind != EPlatformKind::Headless) m_fps.SetNoWait(m_engine->IsSkipping());
+}
+
+void CMainWindow::Render() { m_engine->Render(); }
+
+bool CMainWindow::WriteScreenshot(const std::string& path) {
+    if (!m_renderer) return true;
+    CSurface frame;
+    m_renderer->Capture(frame);
+    return WritePng(path, frame);
+}
+
+void CMainWindow::OnDestroy() {
+    if (m_engine && m_engine->GetState() != EState::Exit && m_destroySave) m_destroySave();
+    m_quit = true;
+}
+
+bool CMainWindow::OfferWindowButton(int button) { return m_windowButton && m_windowButton(button); }
+
+void CMainWindow::MaximiseRule() {
+    if (m_software) {
+        // Nothing to scale the picture with: the window keeps its size.
+        m_platform.window->Restore();
+        return;
+    }
+    CVariant* enable = m_engine ? m_engine->Variables().Find("s.enablemaximizedwindow") : nullptr;
+    if (!enable || enable->GetInt() == 0) {
+        m_platform.window->Restore();
+        ToggleFullScreen();
+    }
+    if (m_engine) m_engine->RefitStage();
+}
+
+void CMainWindow::HandleScreenSaverEvent(const SWindowEvent& event) {
+    switch (event.kind) {
+    case EWindowEventKind::KeyDown:
+    case EWindowEventKind::MouseButtonDown:
+    case EWindowEventKind::Wheel:
+    case EWindowEventKind::ToggleFullScreen:
+        m_destroyPosted = true;
+        break;
+    case EWindowEventKind::MouseMove:
+        if (!m_screenSaverPointer) {
+            m_screenSaverPointer = TPoint<int>{event.x, event.y};
+        } else if (m_screenSaverPointer->x != event.x || m_screenSaverPointer->y != event.y) {
+            m_destroyPosted = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool CMainWindow::HandleMessage(const SWindowEvent& event) {
+    CGameWindow::HandleMessage(event);
+    if (m_options.screenSaver) HandleScreenSaverEvent(event);
+    switch (event.kind) {
+    case EWindowEventKind::Quit:
+        m_destroyPosted = true;
+        break;
+    case EWindowEventKind::CloseRequested:
+        if (!OfferWindowButton(kButtonClose)) m_destroyPosted = true;
+        break;
+    case EWindowEventKind::Minimised:
+        if (OfferWindowButton(kButtonMinimise)) m_platform.window->Restore();
+        break;
+    case EWindowEventKind::Maximised:
+        if (OfferWindowButton(kButtonMaximise)) {
+            m_platform.window->Restore();
+        } else {
+            MaximiseRule();
+        }
+        break;
+    case EWindowEventKind::ToggleFullScreen:
+        if (!m_options.screenSaver && !OfferWindowButton(kButtonMaximise)) {
+            ToggleFullScreen();
+            if (m_engine) m_engine->RefitStage();
+        }
+        break;
+    case EWindowEventKind::Resized:
+    case EWindowEventKind::SizeMoveEnded:
+        if (m_engine && !m_platform.window->IsMaximised()) m_engine->RefitStage();
+        break;
+    case EWindowEventKind::Exposed:
+        if (m_engine) m_engine->RequestRedraw();
+        break;
+    case EWindowEventKind::Wheel:
+        // Only a single notch counts; bigger scrolls are ignored.
+        if (m_engine && (event.delta == 1 || event.delta == -1)) m_engine->NotifyWheel(event.delta);
+        break;
+    case EWindowEventKind::MouseMove:
+        if (m_engine) m_engine->NotifyPointerMoved();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+}  // namespace korvane

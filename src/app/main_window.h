@@ -1,0 +1,86 @@
+// CMainWindow: the game window that owns the engine and runs the frame loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/game_application.h"
+#include "app/game_window.h"
+#include "engine/korvane.h"
+#include "gfx/graphics_renderer.h"
+#include "platform/platform.h"
+
+namespace korvane {
+
+class CDynamicVariables;
+
+struct SMainWindowOptions {
+    int32_t maxFrames = 0;       // 0: until the game ends
+    std::string screenshotPath;  // PNG of the last presented frame at the end
+    bool forceSoftware = false;  // the "fsr" argument or "ini.ForceSoftwareRender"
+    bool fixedAspect = false;    // "ini.FixedAspectRatio"
+    bool screenSaver = false;    // "ini.ScreenSaver"
+};
+
+class CMainWindow final : public CGameWindow, public CGameApplication {
+public:
+    // Offered a window button (0 close, 1 maximise or full screen, 2
+    // minimise); true when a script handler took it.
+    using CWindowButtonHandler = std::function<bool(int button)>;
+
+    static constexpr int kButtonClose = 0;
+    static constexpr int kButtonMaximise = 1;
+    static constexpr int kButtonMinimise = 2;
+
+    CMainWindow(SPlatform& platform, SEngineConfig engineConfig, SMainWindowOptions options);
+    ~CMainWindow() override;
+
+    // The window, then the engine with its renderer, then the boot. True on
+    // failure; HasHandle() tells a failed window from a failed boot.
+    bool Create(int x, int y, int width, int height, const std::string& className, const std::string& title,
+                const SWindowStyle& style) override;
+    int Run() override;
+    void Update() override;
+    void Render() override;
+
+    CKorvane* Engine() { return m_engine.get(); }
+    std::shared_ptr<IGraphicsRenderer> Renderer() { return m_renderer; }
+    bool IsSoftware() const { return m_software; }
+    void SetWindowButtonHandler(CWindowButtonHandler handler) { m_windowButton = std::move(handler); }
+    // Called with the window being closed by the player (not by `exit`):
+    // where the save of window destruction is written.
+    void SetDestroySave(std::function<void()> save) { m_destroySave = std::move(save); }
+    int64_t FrameCount() const { return m_frames; }
+    // Writes the last presented frame; true on failure.
+    bool WriteScreenshot(const std::string& path);
+
+protected:
+    bool HandleMessage(const SWindowEvent& event) override;
+
+private:
+    bool CreateRenderer();
+    bool OfferWindowButton(int button);
+    // The window is going away: the save of window destruction unless the
+    // game itself exited, then the loop ends.
+    void OnDestroy();
+    void MaximiseRule();
+    void HandleScreenSaverEvent(const SWindowEvent& event);
+
+    SPlatform& m_platform;
+    SEngineConfig m_engineConfig;
+    SMainWindowOptions m_options;
+    std::unique_ptr<CKorvane> m_engine;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    bool m_software = false;
+    bool m_destroyPosted = false;
+    bool m_quit = false;
+    int64_t m_frames = 0;
+    std::optional<TPoint<int>> m_screenSaverPointer;
+    CWindowButtonHandler m_windowButton;
+    std::function<void()> m_destroySave;
+};
+
+}  // namespace korvane

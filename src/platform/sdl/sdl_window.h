@@ -1,0 +1,65 @@
+// The game window on SDL2.
+//
+// Supports: hidden creation and show, frameless/resizable styles, outer
+// position with the frame's border sizes (0 until a window manager has
+// framed the window), borderless full screen on the window's display
+// (SDL_WINDOW_FULLSCREEN_DESKTOP: the display mode never changes), the
+// events of SWindowEvent, a listener that sees every SDL event (input
+// devices), frames through CSdlPresenter. No modal loops: X11 and Wayland
+// never block the event pump, so the reduced frame never has to run.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/window.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace korvane {
+
+class CSdlWindow final : public IPlatformWindow {
+public:
+    using CEventListener = std::function<void(const SDL_Event&)>;
+
+    CSdlWindow();
+    ~CSdlWindow() override;
+    CSdlWindow(const CSdlWindow&) = delete;
+    CSdlWindow& operator=(const CSdlWindow&) = delete;
+
+    TPoint<int> GetScreenSize() override;
+    bool Create(const std::string& title, int x, int y, int width, int height, const SWindowStyle& style) override;
+    TPoint<int> GetBorderSize() override;
+    void Show() override;
+    void Destroy() override;
+    bool IsCreated() const override { return m_window != nullptr; }
+    TPoint<int> GetPosition() override;
+    TPoint<int> GetClientSize() override;
+    void SetStyle(const SWindowStyle& style) override;
+    void SetPosition(int x, int y) override;
+    void SetClientSize(int width, int height) override;
+    void SetTitle(const std::string& title) override;
+    void Restore() override;
+    bool IsMinimised() override;
+    bool IsMaximised() override;
+    bool SetFullScreen(bool on) override;
+    void PollEvents(std::vector<SWindowEvent>& events) override;
+    std::shared_ptr<IFramePresenter> CreatePresenter() override;
+
+    // Sees every SDL event before it is translated (keyboard, mouse, game
+    // pads, touch, text input).
+    void SetEventListener(CEventListener listener) { m_listener = std::move(listener); }
+
+private:
+    void Translate(const SDL_Event& event, std::vector<SWindowEvent>& events);
+    // Left and top frame sizes: outer position = client position - these.
+    TPoint<int> FrameOrigin();
+
+    bool m_videoReady = false;
+    SDL_Window* m_window = nullptr;
+    CEventListener m_listener;
+    std::shared_ptr<IFramePresenter> m_presenter;
+};
+
+}  // namespace korvane
