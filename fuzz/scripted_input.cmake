@@ -1,0 +1,1 @@
+korvane_fuzz_target(scripted_input ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_scripted_input.cpp korvane_input)
