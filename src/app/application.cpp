@@ -10,6 +10,7 @@
 #include "base/text_number.h"
 #include "engine/korvane.h"
 #include "fs/encoding.h"
+#include "platform/headless/headless_window.h"
 #include "platform/platform.h"
 
 #ifndef KORVANE_VERSION
@@ -34,6 +35,9 @@ void PrintUsage() {
         "              when it holds a game, else the bundled demo game)\n"
         "  --headless  run without a window or audio device on a simulated clock\n"
         "  --frames N  stop after N frames\n"
+        "  --input FILE\n"
+        "              headless: scripted clicks, keys, text, wheel and touch by frame\n"
+        "              (lines \"FRAME EVENT ARGS\", e.g. \"30 click 100 200\")\n"
         "  --screenshot FILE.png\n"
         "              write the last presented frame when the run ends\n"
         "  --debug-mode M, --debug-level L\n"
@@ -55,6 +59,10 @@ SEngineConfig EngineConfig(const CDynamicVariables& store, const CommandLineMap&
     config.arguments = store.GetMap("ApplicationArguments");
     config.width = store.GetInt("ini.Width");
     config.height = store.GetInt("ini.Height");
+    config.sideCut = store.GetBool("ini.SideCut");
+    config.sidePicture = store.GetString("ini.SidePicture");
+    config.powerSaving = store.GetInt("ini.PowerSaving");
+    config.surfaceCacheSize = store.GetInt("ini.SurfaceCacheSize");
     return config;
 }
 
@@ -111,6 +119,18 @@ int RunApplication(const std::vector<std::string>& arguments) {
             return kExitUsage;
         }
         windowOptions.screenshotPath = screenshot->second;
+    }
+    if (auto input = options.find("input"); input != options.end()) {
+        auto* headless = dynamic_cast<CHeadlessWindow*>(platform.window.get());
+        if (!headless) {
+            std::fprintf(stderr, "korvane: --input needs --headless\n");
+            return kExitUsage;
+        }
+        std::string error;
+        if (headless->LoadInputScript(input->second, error)) {
+            std::fprintf(stderr, "korvane: %s: %s\n", input->second.c_str(), error.c_str());
+            return kExitUsage;
+        }
     }
     windowOptions.forceSoftware = options.count("fsr") || store.GetBool("ini.ForceSoftwareRender");
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");

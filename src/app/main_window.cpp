@@ -41,6 +41,7 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     SetFixedAspect(m_options.fixedAspect);
     if (CreateRenderer()) return true;
     m_engine = std::make_unique<CKorvane>(m_engineConfig);
+    m_engine->SetInputDevice(m_platform.window->GetInputDevice());
     m_engine->SetRenderer(m_renderer);
     m_engine->SetMessageFunction([this](const std::string& caption, const std::string& text) {
         m_platform.messageBox->Show(ToUtf8(caption), ToUtf8(text), EMessageIcon::Information);
@@ -205,10 +206,6 @@ bool CMainWindow::HandleMessage(const SWindowEvent& event) {
         break;
     case EWindowEventKind::Exposed:
         if (m_engine) m_engine->RequestRedraw();
-        break;
-    case EWindowEventKind::Wheel:
-        // Only a single notch counts; bigger scrolls are ignored.
-        if (m_engine && (event.delta == 1 || event.delta == -1)) m_engine->NotifyWheel(event.delta);
         break;
     case EWindowEventKind::MouseMove:
         if (m_engine) m_engine->NotifyPointerMoved();

@@ -4,9 +4,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "display/stage.h"
+#include "engine/engine_pointer_state.h"
 #include "engine/korvane_var_host.h"
 #include "engine/korvane_variables.h"
 #include "engine/system_variables.h"
+#include "gfx/surface_manager.h"
+#include "input/korvane_input.h"
+#include "input/mouse_cursor.h"
+#include "input/multi_touch.h"
 
 namespace korvane {
 
@@ -36,12 +42,17 @@ CKorvane::CKorvane(SEngineConfig config)
     WriteStartupSystemVariables(*m_variables, startup);
 }
 
-CKorvane::~CKorvane() = default;
+CKorvane::~CKorvane() {
+    // Layers may hold surfaces of the manager; the stage goes first.
+    m_stage.reset();
+    m_surfaces.reset();
+}
 
 bool CKorvane::Boot(bool restart) {
     m_posted.clear();
     m_macroFiles = {kMacroFile};
     m_callStack.clear();
+    m_deferredHandlers.clear();
     while (m_variables->ScopeCount() > 0) m_variables->PopScope();  // each call's scope went with it
     m_caret.MoveTo(m_config.bootScript, 0);
     m_debugMode = m_config.debugMode;
@@ -67,7 +78,13 @@ void CKorvane::SetState(EState state) {
     }
 }
 
-void CKorvane::PopState() { m_caret.state = m_caret.previousState; }
+void CKorvane::PopState() {
+    m_caret.state = m_caret.previousState;
+    // Events raised while the modal state ran, newest first.
+    std::vector<CScriptBlock> deferred;
+    deferred.swap(m_deferredHandlers);
+    for (auto handler = deferred.rbegin(); handler != deferred.rend(); ++handler) RunEventHandler(*handler);
+}
 
 void CKorvane::EnterExitState() {
     if (m_caret.state == EState::Loading) return;

@@ -21,6 +21,13 @@ namespace korvane {
 class CKorvaneVariables;
 class CKorvaneVarHost;
 class IGraphicsRenderer;
+class IInputDevice;
+class CKorvaneInput;
+class CKorvaneTouch;
+class CMouseCursor;
+class CStage;
+class CSurfaceManager;
+class CEnginePointerState;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -32,6 +39,10 @@ struct SEngineConfig {
     std::map<std::string, std::string> arguments;
     int32_t width = 800;
     int32_t height = 600;
+    bool sideCut = false;
+    std::string sidePicture;     // image that tiles the letter-box bars
+    int32_t powerSaving = 0;     // 0 off, 1 on
+    int64_t surfaceCacheSize = 0;  // bytes of released images kept
 };
 
 class CKorvane {
@@ -90,15 +101,27 @@ public:
     // file, click waits, stops and waits end at once; -1 switches it off.
     void SetDebugSkipTarget(int32_t index) { m_debugSkipTarget = index; }
     int32_t DebugSkipTarget() const { return m_debugSkipTarget; }
-    // The display: the window's renderer, one frame drawn and shown, the
-    // layout redone after the window changed size, one redraw asked for.
+    // The display: the window's renderer (builds the stage and the surface
+    // manager), one frame drawn and shown, the layout redone after the
+    // window changed size, one redraw asked for.
     void SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer);
+    // The keyboard, mouse, pad and touch device input is polled from each
+    // frame; it must outlive the engine.
+    void SetInputDevice(IInputDevice* device);
+    CStage* Stage() { return m_stage.get(); }
+    CSurfaceManager* Surfaces() { return m_surfaces.get(); }
+    CKorvaneInput* Input() { return m_input.get(); }
+    // Runs an engine event handler (a tag with "file", "label", "call" and
+    // "handler"); true when it failed.
+    bool RunEventHandler(const CScriptBlock& handler);
+    // Runs `handler` now, or after the modal state ends when the
+    // interpreter is in state 2 or a state above 4.
+    void RunOrDeferEventHandler(const CScriptBlock& handler);
     void Render();
     void RefitStage();
     void RequestRedraw();
-    // Pointer news from the window: one wheel notch (+1 away from the
-    // user), the pointer moved (shows a hidden cursor).
-    void NotifyWheel(int notch);
+    // The pointer moved in the window (shows a hidden cursor). Wheel
+    // notches reach the input through the input device.
     void NotifyPointerMoved();
     // Whether frames should run without waiting (a skip is running).
     bool IsSkipping() const { return m_debugSkipTarget >= 0; }
@@ -182,7 +205,14 @@ private:
     int32_t m_debugSkipTarget = -1;
     std::string m_logBuffer;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
-    int32_t m_clearCountdown = 2;  // the first frames are drawn on a cleared buffer
+    std::unique_ptr<CSurfaceManager> m_surfaces;
+    std::unique_ptr<CStage> m_stage;
+    IInputDevice* m_inputDevice = nullptr;
+    std::shared_ptr<CKorvaneTouch> m_touch;
+    std::unique_ptr<CKorvaneInput> m_input;
+    std::unique_ptr<CMouseCursor> m_cursor;
+    std::shared_ptr<CEnginePointerState> m_pointer;
+    std::vector<CScriptBlock> m_deferredHandlers;  // run newest first by PopState
 };
 
 }  // namespace korvane

@@ -1,30 +1,96 @@
-// CKorvane: the window's renderer and the frame's drawing.
+// CKorvane: the stage, the surface manager and the input objects, and the
+// frame steps that drive them.
 #include "engine/korvane.h"
 
+#include "display/animation_clock.h"
+#include "display/stage.h"
+#include "display/tween_table.h"
+#include "engine/engine_pointer_state.h"
+#include "fs/file_factory.h"
 #include "gfx/graphics_renderer.h"
+#include "gfx/image_loaders.h"
+#include "gfx/surface_manager.h"
+#include "input/input_event_router.h"
+#include "input/korvane_input.h"
+#include "input/mouse_cursor.h"
+#include "input/multi_touch.h"
 
 namespace korvane {
 
-void CKorvane::SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer) { m_renderer = std::move(renderer); }
-
-void CKorvane::Render() {
+void CKorvane::SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer) {
+    m_stage.reset();
+    m_surfaces.reset();
+    m_renderer = std::move(renderer);
     if (!m_renderer) return;
-    m_renderer->BeginFrame();
-    // Until layers exist every frame is the cleared picture.
-    // TODO: the stage draws the layer tree here once it is built.
-    if (m_clearCountdown > 0) --m_clearCountdown;
-    m_renderer->Clear();
-    m_renderer->Present();
+    auto loaders = std::make_shared<CImageLoaders>(std::make_shared<CKorvanePackFileFactory>());
+    m_surfaces = std::make_unique<CSurfaceManager>(m_renderer, loaders, m_config.surfaceCacheSize);
+    std::shared_ptr<ISurface> sidePicture;
+    if (!m_config.sidePicture.empty()) {
+        sidePicture = m_surfaces->Bind(m_config.sidePicture, false);
+        if (!sidePicture) Log(kLevelWarning, "ini.SidePicture: " + m_config.sidePicture);
+    }
+    m_stage = std::make_unique<CStage>(m_renderer, m_config.width, m_config.height, m_config.sideCut, sidePicture,
+                                       m_config.powerSaving);
+    m_stage->SetHandlerRunner([this](const SLayerEventHandler& handler) {
+        if (handler.run) handler.run();
+    });
+    RefitStage();
+    if (m_pointer) m_stage->SetPointerState(m_pointer);
 }
 
-// TODO: the stage re-fits the game into the renderer's size here.
-void CKorvane::RefitStage() {}
+void CKorvane::SetInputDevice(IInputDevice* device) {
+    m_inputDevice = device;
+    m_input.reset();
+    m_touch.reset();
+    m_cursor.reset();
+    m_pointer.reset();
+    if (!device) return;
+    m_input = std::make_unique<CKorvaneInput>(*device, nullptr);
+    m_touch = std::make_shared<CKorvaneTouch>(*device, *m_input);
+    m_input->SetTouch(m_touch);
+    m_cursor = std::make_unique<CMouseCursor>(*device);
+    m_pointer = std::make_shared<CEnginePointerState>(*m_input);
+    if (m_stage) m_stage->SetPointerState(m_pointer);
+    RefitStage();
+}
 
-// TODO: power saving draws one more frame when the stage exists.
-void CKorvane::RequestRedraw() {}
+void CKorvane::UpdateInput() {
+    if (!m_inputDevice) return;
+    CInputEventRouter::Dispatch(*m_inputDevice, {m_input.get(), m_touch.get(), m_cursor.get(), nullptr, nullptr},
+                                m_now);
+    m_touch->Update(m_now);
+    m_input->Update(m_now);
+}
 
-// TODO: the input state takes the wheel flags and the cursor auto-hide time.
-void CKorvane::NotifyWheel(int) {}
-void CKorvane::NotifyPointerMoved() {}
+void CKorvane::UpdateStage() {
+    CAnimationClock::Publish(m_now);
+    CTweenTable::Global().AdvanceAll(m_now);
+    if (m_stage) m_stage->Update();
+}
+
+void CKorvane::UpdateCursor() {
+    if (m_cursor) m_cursor->Update(m_now);
+}
+
+void CKorvane::Render() {
+    if (m_stage) m_stage->Render();
+}
+
+void CKorvane::RefitStage() {
+    if (!m_stage) return;
+    m_stage->Refit();
+    if (!m_input) return;
+    const SStageLayout& layout = m_stage->GetLayout();
+    m_input->SetMouseScale(float(layout.inputScale));
+    m_input->SetMouseOffset(float(layout.offsetX), float(layout.offsetY));
+}
+
+void CKorvane::RequestRedraw() {
+    if (m_stage) m_stage->RequestFrame();
+}
+
+void CKorvane::NotifyPointerMoved() {
+    if (m_cursor) m_cursor->NoteMove(m_now);
+}
 
 }  // namespace korvane

@@ -23,13 +23,10 @@ void CKorvane::Update(uint32_t now) {
 }
 
 // Frame steps of subsystems still to come: each is filled in by its own.
-void CKorvane::UpdateInput() {}
-void CKorvane::UpdateStage() {}
 void CKorvane::UpdateMedia() {}
 void CKorvane::PollDebugger() {}
 void CKorvane::CallEnterFrameHook() {}
 void CKorvane::ApplyVolumes() {}
-void CKorvane::UpdateCursor() {}
 bool CKorvane::CheckReadingStateKeys() { return false; }
 
 void CKorvane::RunPostedCallbacks() {

@@ -8,6 +8,7 @@
 
 #include "base/rect.h"
 #include "platform/frame_presenter.h"
+#include "platform/input_device.h"
 
 namespace korvane {
 
@@ -80,6 +81,9 @@ public:
     virtual void PollEvents(std::vector<SWindowEvent>& events) = 0;
     // Shows CPU frames in this window; valid while the window exists.
     virtual std::shared_ptr<IFramePresenter> CreatePresenter() = 0;
+    // The keyboard, mouse, pad and touch device of this window, fed by
+    // PollEvents; null before Create. Valid while the window exists.
+    virtual IInputDevice* GetInputDevice() = 0;
 };
 
 }  // namespace korvane

@@ -4,12 +4,13 @@
 // fails like a real one when asked, no frame (borders 0), full screen
 // covering the screen, maximise and minimise flags, events queued by the
 // caller (tests) and handed out by the next poll, frames kept by a
-// CHeadlessPresenter for screenshots.
+// CHeadlessPresenter for screenshots, scripted keyboard, mouse and touch.
 #pragma once
 
 #include <memory>
 
 #include "platform/headless/headless_presenter.h"
+#include "platform/headless/scripted_input_device.h"
 #include "platform/window.h"
 
 namespace korvane {
@@ -36,6 +37,11 @@ public:
     bool SetFullScreen(bool on) override;
     void PollEvents(std::vector<SWindowEvent>& events) override;
     std::shared_ptr<IFramePresenter> CreatePresenter() override;
+    // Scripted input (see scripted_input_device.h): each PollEvents is one
+    // frame, the first is frame 0.
+    IInputDevice* GetInputDevice() override { return m_input.get(); }
+    // Reads an input script for the window; true with `error` on failure.
+    bool LoadInputScript(const std::string& path, std::string& error);
 
     // Test and automation hooks.
     void QueueEvent(const SWindowEvent& event) { m_queue.push_back(event); }
@@ -61,6 +67,9 @@ private:
     bool m_fullScreen = false;
     std::vector<SWindowEvent> m_queue;
     std::shared_ptr<CHeadlessPresenter> m_presenter;
+    std::unique_ptr<CScriptedInputDevice> m_input;
+    std::string m_inputScriptPath;  // loaded when the window is created
+    uint32_t m_frame = 0;
 };
 
 }  // namespace korvane

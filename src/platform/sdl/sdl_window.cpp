@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/sdl/sdl_input_device.h"
 #include "platform/sdl/sdl_presenter.h"
 
 namespace korvane {
@@ -19,10 +20,17 @@ CSdlWindow::CSdlWindow() {
         return;
     }
     m_videoReady = true;
+    // Game pads are optional: without them the keyboard and mouse still work.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "SDL_InitSubSystem(game pads): %s\n", SDL_GetError());
+    } else {
+        m_padsReady = true;
+    }
 }
 
 CSdlWindow::~CSdlWindow() {
     Destroy();
+    if (m_padsReady) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     if (m_videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -48,6 +56,9 @@ bool CSdlWindow::Create(const std::string& title, int x, int y, int width, int h
         std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
         return true;
     }
+    m_input = std::make_unique<CSdlInputDevice>(m_window);
+    // Typed text arrives only while a text field or the input method asks.
+    SDL_StopTextInput();
     return false;
 }
 
@@ -70,6 +81,7 @@ void CSdlWindow::Show() {
 
 void CSdlWindow::Destroy() {
     m_presenter.reset();
+    m_input.reset();
     if (m_window) {
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
@@ -136,6 +148,7 @@ void CSdlWindow::PollEvents(std::vector<SWindowEvent>& events) {
     if (!m_videoReady) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (m_input) m_input->HandleEvent(event);
         if (m_listener) m_listener(event);
         Translate(event, events);
     }
@@ -199,6 +212,8 @@ void CSdlWindow::Translate(const SDL_Event& event, std::vector<SWindowEvent>& ev
         break;
     }
 }
+
+IInputDevice* CSdlWindow::GetInputDevice() { return m_input.get(); }
 
 std::shared_ptr<IFramePresenter> CSdlWindow::CreatePresenter() {
     if (!m_window) return nullptr;

@@ -19,6 +19,8 @@ union SDL_Event;
 
 namespace korvane {
 
+class CSdlInputDevice;
+
 class CSdlWindow final : public IPlatformWindow {
 public:
     using CEventListener = std::function<void(const SDL_Event&)>;
@@ -46,6 +48,7 @@ public:
     bool SetFullScreen(bool on) override;
     void PollEvents(std::vector<SWindowEvent>& events) override;
     std::shared_ptr<IFramePresenter> CreatePresenter() override;
+    IInputDevice* GetInputDevice() override;
 
     // Sees every SDL event before it is translated (keyboard, mouse, game
     // pads, touch, text input).
@@ -57,9 +60,11 @@ private:
     TPoint<int> FrameOrigin();
 
     bool m_videoReady = false;
+    bool m_padsReady = false;
     SDL_Window* m_window = nullptr;
     CEventListener m_listener;
     std::shared_ptr<IFramePresenter> m_presenter;
+    std::unique_ptr<CSdlInputDevice> m_input;
 };
 
 }  // namespace korvane

@@ -1,0 +1,44 @@
+// CKorvane: running engine event handlers (layer events, tween completions,
+// key and window events) and deferring them during modal states.
+#include "engine/korvane.h"
+
+#include "engine/tag_attributes.h"
+
+namespace korvane {
+
+bool CKorvane::RunEventHandler(const CScriptBlock& handler) {
+    if (handler.GetName().empty()) return true;
+    // The Lua event filter is offered the handler here once Lua exists.
+    bool hasFile = HasAttr(handler, "file");
+    bool hasLabel = HasAttr(handler, "label");
+    bool hasHandler = HasAttr(handler, "handler");
+    if (!hasFile && !hasLabel) {
+        if (!hasHandler) return false;
+        // Run the queued handler command from an empty position, then
+        // return to where the script was.
+        m_callStack.push_back(m_caret);
+        m_caret.MoveTo("", 0);
+    } else {
+        std::string file = AttrText(handler, "file");
+        std::string label = AttrText(handler, "label");
+        bool call = HasAttr(handler, "call") && AttrText(handler, "call") != "0";
+        if (call ? Call(file, label) : Jump(file, label)) return true;
+    }
+    if (hasHandler) {
+        CScriptBlock command = handler;
+        command.SetName(AttrText(handler, "handler"));
+        m_caret.queue.push_back(std::move(command));
+    }
+    return false;
+}
+
+void CKorvane::RunOrDeferEventHandler(const CScriptBlock& handler) {
+    EState state = m_caret.state;
+    if (state == EState::SkippableTransition || int(state) > int(EState::Waiting)) {
+        m_deferredHandlers.push_back(handler);
+        return;
+    }
+    RunEventHandler(handler);
+}
+
+}  // namespace korvane
