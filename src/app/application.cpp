@@ -22,7 +22,7 @@ namespace korvane {
 namespace {
 
 // Options that never take the next argument as their value.
-const std::vector<std::string> kFlagOptions = {"headless", "help", "version"};
+const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "version"};
 
 constexpr int kExitBootFailed = 1;
 constexpr int kExitUsage = 2;
