@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "fs/encoding.h"
 
@@ -28,65 +30,153 @@ std::string AsciiLowerText(std::string text) {
     return text;
 }
 
-// Directory listings by lower-cased name, kept while the directory's
-// modification time stays the same: every name served from a pack archive
-// misses as a plain file first, and listing the game folder on each miss
-// would cost more than reading the entry.
+// A folder's entry names as read at one moment.
+struct SListing {
+    SFolderStamp stamp;
+    // Whether the listing may be reused while the stamp stays the same. A
+    // change within the timestamp granularity of the folder's file system
+    // can leave the stamp as it was, so a listing is reusable only once its
+    // folder's time lies safely before the moment it was read.
+    bool reusable = false;
+    std::unordered_set<std::string> names;
+    std::map<std::string, std::string> byLowerCase;  // lower-cased → smallest actual name in byte order
+
+    // The name `name` reaches in this folder: itself when present, else the
+    // entry equal to it ignoring ASCII case; none when neither is there.
+    const std::string* Find(const std::string& name) const {
+        if (auto exact = names.find(name); exact != names.end()) return &*exact;
+        auto folded = byLowerCase.find(AsciiLowerText(name));
+        return folded == byLowerCase.end() ? nullptr : &folded->second;
+    }
+};
+
+// Two seconds is the coarsest timestamp step among common file systems (FAT).
+constexpr int64_t kTimestampGranularityNs = 2'000'000'000;
+
+// Folder listings, kept while the folder stays the same one with the same
+// modification time: every name served from a pack archive misses as a plain
+// file first, and proving the miss from a kept listing costs one stat of the
+// folder instead of failed opens and a listing each time.
 class CListingCache {
 public:
-    // The entry of `directory` equal to `name` ignoring ASCII case; the
-    // smallest in byte order wins so the choice does not depend on
-    // directory order.
-    std::optional<std::string> Find(const fs::path& directory, const std::string& name) {
-        fs::path folder = directory.empty() ? fs::path(".") : directory;
-        std::error_code error;
-        fs::file_time_type modified = fs::last_write_time(folder, error);
-        if (error) return std::nullopt;
-        std::lock_guard lock(m_mutex);
-        if (m_listings.size() >= kMaxFolders && !m_listings.count(folder.native())) m_listings.clear();
-        SListing& listing = m_listings[folder.native()];
-        if (!listing.valid || listing.modified != modified) listing = Read(folder, modified);
-        auto found = listing.names.find(AsciiLowerText(name));
-        if (found == listing.names.end()) return std::nullopt;
-        return found->second;
+    // The listing as it is now: reused when the folder is unchanged, else
+    // read again. An empty listing for a folder that does not exist; none
+    // when the folder cannot be listed (its names are then unknown).
+    std::shared_ptr<const SListing> Current(const fs::path& folder) {
+        std::optional<SFolderStamp> stamp = ReadFolderStamp(folder);
+        if (!stamp) return std::make_shared<const SListing>();
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_listings.find(folder.native());
+            if (it != m_listings.end() && it->second->reusable && it->second->stamp == *stamp) return it->second;
+        }
+        return Refresh(folder);
+    }
+
+    // The listing kept for `folder`, unchecked, or read now when none is
+    // kept. Only good for a guess that a fresh listing then confirms.
+    std::shared_ptr<const SListing> Kept(const fs::path& folder) {
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_listings.find(folder.native());
+            if (it != m_listings.end()) return it->second;
+        }
+        return Refresh(folder);
     }
 
 private:
-    struct SListing {
-        bool valid = false;
-        fs::file_time_type modified;
-        std::map<std::string, std::string> names;  // lower-cased → actual
-    };
     static constexpr size_t kMaxFolders = 4096;  // a bound on memory: past it the cache starts over
 
-    static SListing Read(const fs::path& folder, fs::file_time_type modified) {
-        SListing listing;
-        listing.valid = true;
-        listing.modified = modified;
+    std::shared_ptr<const SListing> Refresh(const fs::path& folder) {
+        std::shared_ptr<const SListing> listing = Read(folder);
+        if (!listing) return nullptr;
+        std::lock_guard lock(m_mutex);
+        if (m_listings.size() >= kMaxFolders && !m_listings.count(folder.native())) m_listings.clear();
+        m_listings[folder.native()] = listing;
+        return listing;
+    }
+
+    // The stamp is taken before the names: a change while listing then
+    // shows as a new stamp next time, never as a kept stale listing.
+    static std::shared_ptr<const SListing> Read(const fs::path& folder) {
+        auto listing = std::make_shared<SListing>();
+        const int64_t readAt = WallClockNs();
+        std::optional<SFolderStamp> stamp = ReadFolderStamp(folder);
+        if (!stamp) return listing;
+        listing->stamp = *stamp;
+        listing->reusable = stamp->modifiedNs < readAt - kTimestampGranularityNs;
         std::error_code error;
-        fs::directory_iterator it(folder, error);
+        fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
         for (; !error && it != fs::directory_iterator(); it.increment(error)) {
             std::string candidate = it->path().filename().native();
-            auto [entry, added] = listing.names.emplace(AsciiLowerText(candidate), candidate);
+            auto [entry, added] = listing->byLowerCase.emplace(AsciiLowerText(candidate), candidate);
             if (!added && candidate < entry->second) entry->second = candidate;
+            listing->names.insert(std::move(candidate));
         }
+        if (error) return nullptr;
         return listing;
     }
 
     std::mutex m_mutex;
-    std::map<std::string, SListing> m_listings;
+    std::unordered_map<std::string, std::shared_ptr<const SListing>> m_listings;
 };
 
-std::optional<std::string> FindEntryIgnoringCase(const fs::path& directory, const std::string& name) {
+CListingCache& Listings() {
     static CListingCache cache;
-    return cache.Find(directory, name);
+    return cache;
 }
 
-std::FILE* OpenFile(const fs::path& path) {
+// Walks the relative path `osPath` through folder listings, each component
+// as written or else ignoring case, the way an open then resolves it.
+// Returns true when some component is in no listing; none when a listing
+// is unavailable or the path holds a step the walk does not follow.
+template <typename TLookup>
+std::optional<bool> WalkMisses(const fs::path& osPath, TLookup lookup) {
+    fs::path current;
+    for (const fs::path& part : osPath) {
+        const std::string& name = part.native();
+        if (name.empty() || name == "..") return std::nullopt;
+        if (name == ".") continue;
+        std::shared_ptr<const SListing> listing = lookup(current);
+        if (!listing) return std::nullopt;
+        const std::string* found = listing->Find(name);
+        if (!found) return true;
+        current /= *found;
+    }
+    return false;
+}
+
+// Whether no file can answer to `osPath`, neither as written nor ignoring
+// case. Game files are named relative to the game folder; absolute paths
+// (save folders, tools) are left to the open, which avoids listing system
+// folders. Kept listings answer a path that is present at no cost; a miss
+// is confirmed against current listings, so a file created since is found.
+bool IsCertainlyAbsent(const fs::path& osPath) {
+    if (osPath.has_root_path()) return false;
+    CListingCache& listings = Listings();
+    std::optional<bool> kept = WalkMisses(osPath, [&](const fs::path& folder) { return listings.Kept(folder); });
+    if (kept != true) return false;
+    std::optional<bool> current = WalkMisses(osPath, [&](const fs::path& folder) { return listings.Current(folder); });
+    return current == true;
+}
+
+std::FILE* OpenStream(const fs::path& path) {
     std::error_code error;
     // Reading a directory "opens" on POSIX but is no file to a game.
     if (fs::is_directory(path, error)) return nullptr;
     return std::fopen(path.c_str(), "rb");
+}
+
+// Opens `osPath` with `open`: as written first, then ignoring case.
+template <typename TOpen>
+auto OpenEitherCase(const fs::path& osPath, TOpen open, fs::path* resolved) -> decltype(open(osPath)) {
+    if (osPath.empty() || IsCertainlyAbsent(osPath)) return nullptr;
+    fs::path opened = osPath;
+    auto file = open(opened);
+    // Games made on Windows mix the case of their file names freely.
+    if (!file && ResolveIgnoringCase(osPath, &opened) && opened != osPath) file = open(opened);
+    if (file && resolved) *resolved = opened;
+    return file;
 }
 
 }  // namespace
@@ -115,7 +205,8 @@ bool ResolveIgnoringCase(const fs::path& osPath, fs::path* resolved) {
             current /= part;
             continue;
         }
-        std::optional<std::string> match = FindEntryIgnoringCase(current, name);
+        std::shared_ptr<const SListing> listing = Listings().Current(current);
+        const std::string* match = listing ? listing->Find(name) : nullptr;
         if (!match) return false;
         current /= *match;
     }
@@ -125,13 +216,14 @@ bool ResolveIgnoringCase(const fs::path& osPath, fs::path* resolved) {
 
 std::FILE* OpenForReading(std::string_view enginePath, ECharset charset, fs::path* resolved) {
     std::optional<fs::path> osPath = ToOsPath(enginePath, charset);
-    if (!osPath || osPath->empty()) return nullptr;
-    fs::path opened = *osPath;
-    std::FILE* file = OpenFile(opened);
-    // Games made on Windows mix the case of their file names freely.
-    if (!file && ResolveIgnoringCase(*osPath, &opened) && opened != *osPath) file = OpenFile(opened);
-    if (file && resolved) *resolved = opened;
-    return file;
+    if (!osPath) return nullptr;
+    return OpenEitherCase(*osPath, OpenStream, resolved);
+}
+
+std::shared_ptr<COsFile> OpenOsFile(std::string_view enginePath, ECharset charset) {
+    std::optional<fs::path> osPath = ToOsPath(enginePath, charset);
+    if (!osPath) return nullptr;
+    return OpenEitherCase(*osPath, COsFile::Open, nullptr);
 }
 
 }  // namespace korvane

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "fs/charset.h"
+#include "platform/os_file.h"
 
 namespace korvane {
 
@@ -27,8 +29,14 @@ bool ResolveIgnoringCase(const std::filesystem::path& osPath, std::filesystem::p
 
 // Opens an engine path for binary reading: as written first, then ignoring
 // case. Directories never open. Returns null on failure; `resolved` (if
-// given) receives the operating-system path that opened.
+// given) receives the operating-system path that opened. A relative path is
+// first checked against folder listings kept while their folder is unchanged,
+// so a name no file answers to fails without trying the disk twice.
 std::FILE* OpenForReading(std::string_view enginePath, ECharset charset,
                           std::filesystem::path* resolved = nullptr);
+
+// Opens an engine path as OpenForReading does, as one descriptor read at
+// offsets (see COsFile). Null on failure.
+std::shared_ptr<COsFile> OpenOsFile(std::string_view enginePath, ECharset charset);
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fs/os_path.h"
 #include "fs/pack_index.h"
 #include "fs/pack_patch_scan.h"
 #include "fs/pack_scramble.h"
@@ -31,6 +32,21 @@ SFileCaches& Caches() {
     static SFileCaches caches;
     return caches;
 }
+
+// An archive index read through the descriptor its entries are read through
+// later, so index and entries come from the same file even if it is replaced.
+class COsFilePackSource final : public IPackSource {
+public:
+    explicit COsFilePackSource(const COsFile& file) : m_file(file) {}
+    uint64_t GetSize() const override { return m_file.GetSize(); }
+    bool ReadAt(uint64_t offset, void* out, size_t n) override {
+        if (offset > m_file.GetSize() || n > m_file.GetSize() - offset) return true;
+        return m_file.ReadAt(offset, out, n) != n;
+    }
+
+private:
+    const COsFile& m_file;
+};
 
 }  // namespace
 
@@ -62,6 +78,7 @@ void CPackFile::CopyPackStateTo(CPackFile& other) const {
     CopyStateTo(other);
     other.m_entry = m_entry;
     other.m_archive = m_archive;
+    other.m_cursor = m_cursor;
     other.m_suppressDescramble = m_suppressDescramble;
 }
 
@@ -81,17 +98,20 @@ bool CPackFile::Open(std::string_view name) {
 }
 
 bool CPackFile::OpenPlainFile(const std::string& name) {
-    if (CFile::Open(name)) return true;
-    int64_t size = CFile::GetSize();
-    if (size < 0) {
-        Close();
-        return true;
-    }
+    std::shared_ptr<COsFile> file = OpenOsFile(name, m_charset);
+    if (!file) return true;
     // Entry sizes are 32-bit like the archive format's; a larger plain file
     // reads as its first 4 GiB - 1 bytes.
-    m_entry = CFileInfo{std::string(), 0, uint32_t(std::min<int64_t>(size, std::numeric_limits<uint32_t>::max()))};
+    const uint64_t size = std::min<uint64_t>(file->GetSize(), std::numeric_limits<uint32_t>::max());
+    Start(name, CFileInfo{std::string(), 0, uint32_t(size)}, std::move(file));
     m_archive.reset();
     return false;
+}
+
+void CPackFile::Start(const std::string& name, const CFileInfo& entry, std::shared_ptr<COsFile> file) {
+    m_path = name;
+    m_entry = entry;
+    m_cursor = std::make_shared<SCursor>(SCursor{std::move(file), int64_t(entry.m_offset)});
 }
 
 bool CPackFile::OpenFromArchives(const std::string& name, bool hasSeparator) {
@@ -158,22 +178,20 @@ bool CPackFile::OpenEntry(const std::string& name, const CFileInfo& info,
         holder = patch == archive->m_patches.end() ? nullptr : patch->second;
     }
     if (!holder) return true;  // never read bytes without knowing how they are scrambled
-    if (CFile::Open(info.m_archivePath)) return true;
-    if (CFile::Seek(info.m_offset, kSeekSet) != 0) {
-        Close();
-        return true;
-    }
-    m_path = name;
-    m_entry = info;
+    // A loaded archive keeps its file open for all its entries.
+    std::shared_ptr<COsFile> file = holder->m_file ? holder->m_file : OpenOsFile(info.m_archivePath, m_charset);
+    if (!file) return true;
+    Start(name, info, std::move(file));
     m_archive = std::move(holder);
     return false;
 }
 
 size_t CPackFile::Read(void* buffer, size_t n) {
     int64_t position = Tell();
-    if (position < 0) return 0;
+    if (position < 0 || !buffer || n == 0) return 0;
     uint64_t left = uint64_t(m_entry.m_size) - uint64_t(position);
-    size_t count = CFile::Read(buffer, size_t(std::min<uint64_t>(n, left)));
+    size_t count = m_cursor->file->ReadAt(uint64_t(m_cursor->position), buffer, size_t(std::min<uint64_t>(n, left)));
+    m_cursor->position += int64_t(count);
     if (count > 0 && m_archive && m_archive->m_scrambled && !m_suppressDescramble) {
         XorWithKey(std::span<uint8_t>(static_cast<uint8_t*>(buffer), count), m_archive->m_key, uint64_t(position));
     }
@@ -181,30 +199,35 @@ size_t CPackFile::Read(void* buffer, size_t n) {
 }
 
 int CPackFile::Seek(int64_t offset, int origin) {
-    if (!IsOpen()) return -1;
+    if (!m_cursor) return -1;
     int64_t start = m_entry.m_offset;
     int64_t end = start + int64_t(m_entry.m_size);
     // Both bounds are below 2^33, so only a huge positive offset can overflow
-    // a sum; it lies beyond any stream position anyway.
+    // a sum; it lies beyond any file position anyway.
     bool huge = offset > std::numeric_limits<int64_t>::max() - end;
+    // Like a stream, the position may pass the end of the file but never
+    // go before its start.
+    auto moveTo = [this](int64_t target) {
+        if (target < 0) return -1;
+        m_cursor->position = target;
+        return 0;
+    };
     switch (origin) {
-    case kSeekSet: return huge ? -1 : CFile::Seek(start + offset, kSeekSet);
-    case kSeekEnd: return huge ? -1 : CFile::Seek(end + offset, kSeekSet);
+    case kSeekSet: return huge ? -1 : moveTo(start + offset);
+    case kSeekEnd: return huge ? -1 : moveTo(end + offset);
     case kSeekCurrent: {
-        int64_t current = CFile::Tell();
-        if (current < 0) return -1;
+        int64_t current = m_cursor->position;
         // Compared as distances so that no sum can overflow.
         if (offset < start - current || offset > end - current) return 0;
-        return CFile::Seek(current + offset, kSeekSet);
+        return moveTo(current + offset);
     }
     default: return -1;
     }
 }
 
 int64_t CPackFile::Tell() {
-    int64_t position = CFile::Tell();
-    if (position < 0) return -1;
-    int64_t relative = position - int64_t(m_entry.m_offset);
+    if (!m_cursor) return -1;
+    int64_t relative = m_cursor->position - int64_t(m_entry.m_offset);
     if (relative < 0 || relative > int64_t(m_entry.m_size)) return -1;
     return relative;
 }
@@ -212,9 +235,13 @@ int64_t CPackFile::Tell() {
 int64_t CPackFile::GetSize() { return m_entry.m_size; }
 
 int CPackFile::Close() {
+    const bool wasOpen = m_cursor != nullptr;
+    m_cursor.reset();
     m_entry = CFileInfo();
     m_archive.reset();
-    return CFile::Close();
+    m_path.clear();
+    CFile::Close();
+    return wasOpen ? 0 : -1;
 }
 
 const std::string& CPackFile::GetArchivePath() const { return m_entry.m_archivePath; }
@@ -245,13 +272,13 @@ std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::LoadIndex(const std::string
 }
 
 std::shared_ptr<CPackFile::CPackFileInfo> CPackFile::ReadArchive(const std::string& path) {
-    CFile file;
-    file.SetCharset(m_charset);
-    if (file.Open(path)) return nullptr;
+    std::shared_ptr<COsFile> file = OpenOsFile(path, m_charset);
+    if (!file) return nullptr;
     auto archive = std::make_shared<CPackFileInfo>();
     archive->m_path = path;
-    CFilePackSource source(file);
+    COsFilePackSource source(*file);
     if (ReadPackIndex(source, path, *archive)) return nullptr;
+    archive->m_file = std::move(file);
     return archive;
 }
 

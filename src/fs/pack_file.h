@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/file.h"
+#include "platform/os_file.h"
 #include "save/serializable.h"
 
 namespace korvane {
@@ -48,6 +49,10 @@ public:
         // descrambled with its patch's key; holding the patches here keeps
         // that key at hand even when clear_cache drops them from the cache.
         std::unordered_map<std::string, std::shared_ptr<CPackFileInfo>> m_patches;
+        // The archive file the index was read from, kept open for its
+        // entries; none for an index made in memory (its entries then open
+        // the file by path). Set before the index is shared, never after.
+        std::shared_ptr<COsFile> m_file;
     };
 
     // Patch archives are the archive path + ".000" to ".999".
@@ -119,11 +124,22 @@ protected:
     static bool IsMissingName(const std::string& name);
     static void AddMissingName(const std::string& name);
 
+    // Where reads continue: the file holding the entry and the absolute
+    // position in it, shared between Clone(true) copies as CFile shares its
+    // stream. Reads go to the file at the position, so entries of one
+    // archive share its descriptor without seeking it.
+    struct SCursor {
+        std::shared_ptr<COsFile> file;
+        int64_t position = 0;
+    };
+
     CFileInfo m_entry;
     std::shared_ptr<CPackFileInfo> m_archive;  // holds m_entry's bytes; none for a plain file
+    std::shared_ptr<SCursor> m_cursor;         // none when closed
     bool m_suppressDescramble = false;
 
 private:
+    void Start(const std::string& name, const CFileInfo& entry, std::shared_ptr<COsFile> file);
     std::shared_ptr<CPackFileInfo> ReadArchive(const std::string& path);
     void MergePatches(CPackFileInfo& archive);
 };
