@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "display/stage.h"
+#include "display/tween_table.h"
 #include "engine/engine_pointer_state.h"
 #include "engine/korvane_var_host.h"
 #include "engine/korvane_variables.h"
@@ -43,7 +44,9 @@ CKorvane::CKorvane(SEngineConfig config)
 }
 
 CKorvane::~CKorvane() {
-    // Layers may hold surfaces of the manager; the stage goes first.
+    // Tweens keep their layers alive and layers their surfaces: tweens,
+    // then the stage, then the surface manager.
+    CTweenTable::Global().Clear();
     m_stage.reset();
     m_surfaces.reset();
 }
@@ -53,6 +56,10 @@ bool CKorvane::Boot(bool restart) {
     m_macroFiles = {kMacroFile};
     m_callStack.clear();
     m_deferredHandlers.clear();
+    CTweenTable::Global().Clear();
+    m_tweenTags.reset();
+    // A restart begins with an empty layer tree.
+    if (restart && m_renderer) SetRenderer(m_renderer);
     while (m_variables->ScopeCount() > 0) m_variables->PopScope();  // each call's scope went with it
     m_caret.MoveTo(m_config.bootScript, 0);
     m_debugMode = m_config.debugMode;

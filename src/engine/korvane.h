@@ -21,6 +21,7 @@ namespace korvane {
 class CKorvaneVariables;
 class CKorvaneVarHost;
 class IGraphicsRenderer;
+class ISurface;
 class IInputDevice;
 class CKorvaneInput;
 class CKorvaneTouch;
@@ -28,6 +29,8 @@ class CMouseCursor;
 class CStage;
 class CSurfaceManager;
 class CEnginePointerState;
+class CKorvaneLayer;
+struct STweenTagState;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -110,6 +113,9 @@ public:
     void SetInputDevice(IInputDevice* device);
     CStage* Stage() { return m_stage.get(); }
     CSurfaceManager* Surfaces() { return m_surfaces.get(); }
+    // An image of the surface manager, bound for as long as the returned
+    // pointer (and its copies) live; null when it cannot be loaded.
+    std::shared_ptr<ISurface> BindImage(const std::string& name);
     CKorvaneInput* Input() { return m_input.get(); }
     // Runs an engine event handler (a tag with "file", "label", "call" and
     // "handler"); true when it failed.
@@ -186,6 +192,35 @@ private:
     void TagDebugReload(CScriptBlock& command, bool restoring);
     // Variables (tags_var.cpp).
     void TagVar(CScriptBlock& command, bool restoring);
+    // Layers (tags_layer.cpp).
+    void TagLayerCreate(CScriptBlock& command, bool restoring);
+    void TagLayerDelete(CScriptBlock& command, bool restoring);
+    void TagLayerRename(CScriptBlock& command, bool restoring);
+    void TagLayerProperty(CScriptBlock& command, bool restoring);
+    void TagLayerDrag(CScriptBlock& command, bool restoring);
+    void TagLayerSave(CScriptBlock& command, bool restoring);
+    void TagFlip(CScriptBlock& command, bool restoring);
+    // The tree layer at a dotted path ("!" the root when `rootAllowed`); null when absent.
+    std::shared_ptr<CKorvaneLayer> FindTagLayer(const std::string& id, bool rootAllowed) const;
+    // Removes the layer at `id` with its subtree; true when there is none.
+    bool DeleteTagLayer(const CScriptBlock& command, const std::string& id, bool restoring);
+    // Save-data seam: a successful layer tag joins the tag history of its
+    // "id" ("lyc" restarts it); `removed` names the layers whose histories
+    // go ("lydel"). Not called for tags replayed from a save.
+    void RecordLayerTag(const CScriptBlock& command, const std::vector<std::string>& removed);
+    // Layer events (tags_layer_event.cpp).
+    void TagLayerEvent(CScriptBlock& command, bool restoring);
+    void TagSetOnLayerEvent(CScriptBlock& command, bool restoring);
+    void TagDelOnLayerEvent(CScriptBlock& command, bool restoring);
+    // Tweens (tags_tween.cpp).
+    void TagLayerTween(CScriptBlock& command, bool restoring);
+    void TagLayerTweenDelete(CScriptBlock& command, bool restoring);
+    void TagTweenSet(CScriptBlock& command, bool restoring);
+    void TagTweenSetEnd(CScriptBlock& command, bool restoring);
+    // The wait of "lytween" "sync": entered by the tag (or by "/tweenset"
+    // for a synchronised tween inside the set), ended by the tween's completion.
+    void WaitForTween();
+    void EndTweenWait();
 
     SEngineConfig m_config;
     std::unordered_map<std::string, CHandler> m_commands;
@@ -205,7 +240,7 @@ private:
     int32_t m_debugSkipTarget = -1;
     std::string m_logBuffer;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
-    std::unique_ptr<CSurfaceManager> m_surfaces;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
     std::unique_ptr<CStage> m_stage;
     IInputDevice* m_inputDevice = nullptr;
     std::shared_ptr<CKorvaneTouch> m_touch;
@@ -213,6 +248,10 @@ private:
     std::unique_ptr<CMouseCursor> m_cursor;
     std::shared_ptr<CEnginePointerState> m_pointer;
     std::vector<CScriptBlock> m_deferredHandlers;  // run newest first by PopState
+    // The tween tags' state (the open tween set, message layer tween ids,
+    // the pending wait). Tween completions hold it weakly: a completion
+    // that outlives the engine in the process-wide tween table does nothing.
+    std::shared_ptr<STweenTagState> m_tweenTags;
 };
 
 }  // namespace korvane

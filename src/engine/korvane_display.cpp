@@ -23,10 +23,10 @@ void CKorvane::SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer) {
     m_renderer = std::move(renderer);
     if (!m_renderer) return;
     auto loaders = std::make_shared<CImageLoaders>(std::make_shared<CKorvanePackFileFactory>());
-    m_surfaces = std::make_unique<CSurfaceManager>(m_renderer, loaders, m_config.surfaceCacheSize);
+    m_surfaces = std::make_shared<CSurfaceManager>(m_renderer, loaders, m_config.surfaceCacheSize);
     std::shared_ptr<ISurface> sidePicture;
     if (!m_config.sidePicture.empty()) {
-        sidePicture = m_surfaces->Bind(m_config.sidePicture, false);
+        sidePicture = BindImage(m_config.sidePicture);
         if (!sidePicture) Log(kLevelWarning, "ini.SidePicture: " + m_config.sidePicture);
     }
     m_stage = std::make_unique<CStage>(m_renderer, m_config.width, m_config.height, m_config.sideCut, sidePicture,
@@ -36,6 +36,18 @@ void CKorvane::SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer) {
     });
     RefitStage();
     if (m_pointer) m_stage->SetPointerState(m_pointer);
+}
+
+std::shared_ptr<ISurface> CKorvane::BindImage(const std::string& name) {
+    if (!m_surfaces) return nullptr;
+    std::shared_ptr<ISurface> bound = m_surfaces->Bind(name, false);
+    if (!bound) return nullptr;
+    // The last holder gives the bind back, so the manager may cache or
+    // forget the image; a manager already gone has nothing to be told.
+    std::weak_ptr<CSurfaceManager> manager = m_surfaces;
+    return std::shared_ptr<ISurface>(bound.get(), [bound, manager](ISurface* surface) {
+        if (auto alive = manager.lock()) alive->Release(surface);
+    });
 }
 
 void CKorvane::SetInputDevice(IInputDevice* device) {
