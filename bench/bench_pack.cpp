@@ -8,6 +8,7 @@
 // temporary folder at start-up and removed at the end).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,12 @@ bool Prepare() {
             std::fprintf(stderr, "bench_pack: %s\n", error.c_str());
             return false;
         }
+    }
+    // A game is read long after it was installed: folders changed moments
+    // ago have their listings re-read, which would measure the install.
+    const auto installed = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const fs::path& folder : {g_data.packGame, g_data.plainGame, g_data.plainGame / "data"}) {
+        fs::last_write_time(folder, installed);
     }
     // Index-only archives: 100,000 names of the shape games use, no data.
     std::vector<SPackWriterEntry> names;
