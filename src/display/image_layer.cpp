@@ -40,6 +40,12 @@ std::shared_ptr<IDisplayObject> CLayer::Clone(bool copy) const {
     clone->m_dragArea = m_dragArea;
     clone->m_handlers = m_handlers;
     clone->m_enabled = m_enabled;
+    // The pointer's relation to the layer goes with it: an edit that splits
+    // the pages must not make the new page see the pointer arrive again
+    // (a second rollover) or lose a drag in progress.
+    clone->m_wasOver = m_wasOver;
+    clone->m_dragStartCursor = m_dragStartCursor;
+    clone->m_dragStartPosition = m_dragStartPosition;
     return clone;
 }
 

@@ -94,6 +94,21 @@ TEST(CStage, RolloverAndRolloutFollowTheCursor) {
     EXPECT_EQ(f.fired.size(), 2u);
 }
 
+TEST(CStage, EditingAHoveredLayerDoesNotRollOverAgain) {
+    SStageFixture f;
+    auto layer = f.Add("a", 10, 10);
+    f.OnEvent(*layer, kEventRollover, "over", true);
+    f.stage.Commit();
+    f.pointer->cursor = {12, 12};
+    f.Frame();
+    // A property change splits the pages; the commit shows the copy.
+    layer->GetEditPage().SetAlpha(0.5f);
+    f.stage.Commit();
+    f.Frame();
+    f.Frame();
+    EXPECT_EQ(f.fired, std::vector<std::string>{"over"});
+}
+
 TEST(CStage, IgnoredInputAndTheRunnerDecideWhetherHandlersRun) {
     SStageFixture f;
     auto layer = f.Add("a", 0, 0);
