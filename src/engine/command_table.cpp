@@ -57,6 +57,9 @@ void CKorvane::RegisterCommands() {
         {"tweenset", &CKorvane::TagTweenSet},
         {"/tweenset", &CKorvane::TagTweenSetEnd},
         {"flip", &CKorvane::TagFlip},
+        {"keyconfig", &CKorvane::TagKeyConfig},
+        {"mouse", &CKorvane::TagMouse},
+        {"ime", &CKorvane::TagIme},
     };
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }

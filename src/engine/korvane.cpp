@@ -11,7 +11,9 @@
 #include "engine/korvane_variables.h"
 #include "engine/system_variables.h"
 #include "gfx/surface_manager.h"
+#include "input/key_config.h"
 #include "input/korvane_input.h"
+#include "input/text_field.h"
 #include "input/mouse_cursor.h"
 #include "input/multi_touch.h"
 
@@ -33,7 +35,8 @@ CKorvane::CKorvane(SEngineConfig config)
       m_variables(std::make_unique<CKorvaneVariables>()),
       // One generator for the whole run, seeded with the time in seconds.
       m_varHost(std::make_unique<CKorvaneVarHost>(*this, uint32_t(std::time(nullptr)))),
-      m_logOutput(WriteToStderr) {
+      m_logOutput(WriteToStderr),
+      m_keyConfig(std::make_unique<CKorvaneKeyConfig>()) {
     RegisterCommands();
     m_variables->AddQuoteCharacter('\'');
     m_scripts.SetLog([this](int level, const std::string& text) { Log(level, text); });

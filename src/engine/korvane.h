@@ -26,6 +26,8 @@ class IInputDevice;
 class CKorvaneInput;
 class CKorvaneTouch;
 class CMouseCursor;
+class CKorvaneKeyConfig;
+class CTextField;
 class CStage;
 class CSurfaceManager;
 class CEnginePointerState;
@@ -117,6 +119,9 @@ public:
     // pointer (and its copies) live; null when it cannot be loaded.
     std::shared_ptr<ISurface> BindImage(const std::string& name);
     CKorvaneInput* Input() { return m_input.get(); }
+    CKorvaneKeyConfig& KeyConfig() { return *m_keyConfig; }
+    // The text field of the ime tag while one is open.
+    CTextField* TextField() { return m_textField.get(); }
     // Runs an engine event handler (a tag with "file", "label", "call" and
     // "handler"); true when it failed.
     bool RunEventHandler(const CScriptBlock& handler);
@@ -217,6 +222,10 @@ private:
     void TagLayerTweenDelete(CScriptBlock& command, bool restoring);
     void TagTweenSet(CScriptBlock& command, bool restoring);
     void TagTweenSetEnd(CScriptBlock& command, bool restoring);
+    // Input (tags_input.cpp).
+    void TagKeyConfig(CScriptBlock& command, bool restoring);
+    void TagMouse(CScriptBlock& command, bool restoring);
+    void TagIme(CScriptBlock& command, bool restoring);
     // The wait of "lytween" "sync": entered by the tag (or by "/tweenset"
     // for a synchronised tween inside the set), ended by the tween's completion.
     void WaitForTween();
@@ -246,6 +255,8 @@ private:
     std::shared_ptr<CKorvaneTouch> m_touch;
     std::unique_ptr<CKorvaneInput> m_input;
     std::unique_ptr<CMouseCursor> m_cursor;
+    std::unique_ptr<CKorvaneKeyConfig> m_keyConfig;
+    std::unique_ptr<CTextField> m_textField;  // the ime tag's entry field
     std::shared_ptr<CEnginePointerState> m_pointer;
     std::vector<CScriptBlock> m_deferredHandlers;  // run newest first by PopState
     // The tween tags' state (the open tween set, message layer tween ids,

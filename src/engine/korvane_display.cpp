@@ -13,6 +13,7 @@
 #include "input/input_event_router.h"
 #include "input/korvane_input.h"
 #include "input/mouse_cursor.h"
+#include "input/text_field.h"
 #include "input/multi_touch.h"
 
 namespace korvane {
@@ -51,6 +52,7 @@ std::shared_ptr<ISurface> CKorvane::BindImage(const std::string& name) {
 }
 
 void CKorvane::SetInputDevice(IInputDevice* device) {
+    m_textField.reset();  // it reads the old device
     m_inputDevice = device;
     m_input.reset();
     m_touch.reset();
@@ -68,8 +70,8 @@ void CKorvane::SetInputDevice(IInputDevice* device) {
 
 void CKorvane::UpdateInput() {
     if (!m_inputDevice) return;
-    CInputEventRouter::Dispatch(*m_inputDevice, {m_input.get(), m_touch.get(), m_cursor.get(), nullptr, nullptr},
-                                m_now);
+    CInputEventRouter::Dispatch(*m_inputDevice,
+                                {m_input.get(), m_touch.get(), m_cursor.get(), m_textField.get(), nullptr}, m_now);
     m_touch->Update(m_now);
     m_input->Update(m_now);
 }
