@@ -245,6 +245,7 @@ void CLayer::Prepare(const CMatrix2D& world, int dirtyBits) {
     request.world = world.ToAffine();
     request.targetWidth = targetWidth;
     request.targetHeight = targetHeight;
+    request.reuse = std::move(m_prepared.surface);  // refilled in place when it fits
     m_prepared = PrepareImage(request);
     m_preparedValid = true;
     m_preparedWorld = world;

@@ -16,6 +16,10 @@ struct SResampleRequest {
     SAffine2D world;                      // source (clip-relative) to target coordinates
     int targetWidth = 0;
     int targetHeight = 0;
+    // Optional: an earlier result's surface, overwritten and returned
+    // instead of allocating when nothing else holds it (move it in) and its
+    // size and kind match; otherwise it is left alone.
+    std::shared_ptr<ISurface> reuse;
 };
 
 struct SPreparedImage {
