@@ -2,6 +2,7 @@
 // committed).
 #include "base/text_number.h"
 #include "display/stage.h"
+#include "display/text_field_view.h"
 #include "engine/korvane.h"
 #include "engine/korvane_variables.h"
 #include "engine/tag_attributes.h"
@@ -10,8 +11,20 @@
 #include "input/mouse_cursor.h"
 #include "input/text_field.h"
 #include "platform/input_device.h"
+#include "text/freetype_text_renderer.h"
 
 namespace korvane {
+namespace {
+
+// Puts the ime field on the stage as a UI control. The view asks `field`
+// for the field every frame, so it never draws one already destroyed.
+void ShowTextField(CStage& stage, CTextFieldView::FFieldSource field, CFreeTypeTextRenderer::FReport report) {
+    auto text = std::make_shared<CFreeTypeTextRenderer>(std::move(report));
+    stage.SetControl(CTextFieldView::kControlId,
+                     std::make_shared<CTextFieldView>(stage.GetContext(), std::move(field), std::move(text)));
+}
+
+}  // namespace
 
 // keyconfig: binds the keys of "keys" (comma-separated codes; 136 and 137
 // are the wheel) to the engine role "role"; without "keys" the role is unbound.
@@ -71,10 +84,18 @@ void CKorvane::TagIme(CScriptBlock& command, bool) {
     });
     m_textField->SetOnCommit([this] {
         // The field goes at the next frame: this runs inside its own handler.
-        PostCallback([this] { m_textField.reset(); });
+        PostCallback([this] {
+            m_textField.reset();
+            if (m_stage) m_stage->RemoveControl(CTextFieldView::kControlId);
+        });
         PopState();
     });
     m_textField->Create(rect, ToUtf8(AttrText(command, "default")), m_now);
+    if (m_stage) {
+        ShowTextField(
+            *m_stage, [this]() -> const CTextField* { return m_textField.get(); },
+            [this](const std::string& message) { Log(kLevelWarning, FromUtf8(message)); });
+    }
     if (m_caret.state != EState::Loading) SetState(EState::Waiting);
 }
 

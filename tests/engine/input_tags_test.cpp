@@ -2,12 +2,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "display/stage.h"
+#include "display/text_field_view.h"
 #include "engine/engine_fixture.h"
 #include "engine/korvane_variables.h"
 #include "engine/variant.h"
+#include "gfx/software_renderer.h"
 #include "input/fake_input_device.h"
 #include "input/key_config.h"
 #include "input/text_field.h"
+#include "platform/headless/headless_presenter.h"
 
 namespace korvane {
 namespace {
@@ -78,6 +82,34 @@ TEST_F(CInputTagsTest, ImeFieldWaitsForEnterAndStoresTheText) {
     EXPECT_EQ(Variable(engine, "f.name"), "abc");
     EXPECT_THAT(Lines(), ElementsAre("main.iet(2): entered abc"));
     EXPECT_EQ(engine.TextField(), nullptr);
+}
+
+// On a stage the open field is drawn as a UI control at its window
+// rectangle (here inside letter-box bars), and goes with the field.
+TEST_F(CInputTagsTest, ImeFieldIsAStageControlWhileOpen) {
+    Write("main.iet", "[ime type=field left=10 top=20 width=200 height=24 varname=f.name]\n[stop]\n");
+    CKorvane& engine = Engine();
+    auto renderer = std::make_shared<CSoftwareRenderer>();
+    ASSERT_FALSE(renderer->Initialise(std::make_shared<CHeadlessPresenter>(), 640, 400));  // game 800x600
+    engine.SetRenderer(renderer);
+    engine.SetInputDevice(&m_device);
+    ASSERT_FALSE(engine.Boot(false));
+    Frames(engine, 0, 1);
+    engine.Render();
+    ASSERT_NE(engine.Stage(), nullptr);
+    ASSERT_NE(engine.TextField(), nullptr);
+    EXPECT_NE(engine.Stage()->FindControl(CTextFieldView::kControlId), nullptr);
+    const TRect<int> rect = engine.TextField()->GetRect();
+    const SStageLayout& layout = engine.Stage()->GetLayout();
+    EXPECT_EQ(rect.left, int(10 * layout.scale + layout.offsetX));
+    const auto rgb = [&](int x, int y) { return uint32_t(renderer->GetBackBuffer().GetPixel({x, y})) & 0xFFFFFFu; };
+    EXPECT_EQ(rgb(rect.left, rect.top), CTextFieldView::kBorderColour);
+    EXPECT_EQ(rgb(rect.right, rect.bottom), CTextFieldView::kBorderColour);
+    EXPECT_NE(rgb(rect.left - 1, rect.top + 1), CTextFieldView::kBorderColour);
+    m_device.events.push_back(KeyPress(13));
+    Frames(engine, 70, 72);
+    EXPECT_EQ(engine.TextField(), nullptr);
+    EXPECT_EQ(engine.Stage()->FindControl(CTextFieldView::kControlId), nullptr);
 }
 
 }  // namespace
