@@ -10,18 +10,8 @@
 namespace korvane {
 namespace {
 
+using fixtures::CRecordingSurface;
 using fixtures::SJpegImage;
-
-class CRecordingSurface : public CSurface {
-public:
-    bool Create(int width, int height, int pixelBits, int tag) override {
-        ++m_creates;
-        return CSurface::Create(width, height, pixelBits, tag);
-    }
-    void ExtendEdges() override { ++m_extends; }
-    int m_creates = 0;
-    int m_extends = 0;
-};
 
 // Smooth gradients: quality 100 keeps every sample within a few steps.
 SJpegImage Gradient(int width, int height, int components) {

@@ -12,19 +12,8 @@
 namespace korvane {
 namespace {
 
+using fixtures::CRecordingSurface;
 using fixtures::SPngImage;
-
-// A CPU surface that records what the loader asked of it.
-class CRecordingSurface : public CSurface {
-public:
-    bool Create(int width, int height, int pixelBits, int tag) override {
-        ++m_creates;
-        return CSurface::Create(width, height, pixelBits, tag);
-    }
-    void ExtendEdges() override { ++m_extends; }
-    int m_creates = 0;
-    int m_extends = 0;
-};
 
 bool Decode(const std::string& bytes, ISurface& surface, CImageMetadata* metadata = nullptr) {
     CImageMetadata ignored;

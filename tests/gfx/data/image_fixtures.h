@@ -19,6 +19,18 @@
 
 namespace korvane::fixtures {
 
+// A CPU surface that records what the loader asked of it.
+class CRecordingSurface : public CSurface {
+public:
+    bool Create(int width, int height, int pixelBits, int tag) override {
+        ++m_creates;
+        return CSurface::Create(width, height, pixelBits, tag);
+    }
+    void ExtendEdges() override { ++m_extends; }
+    int m_creates = 0;
+    int m_extends = 0;
+};
+
 // A PNG to encode: `rows` hold the image bytes in the file's own layout
 // (packed samples, 16-bit samples big-endian), height rows of equal length.
 struct SPngImage {
