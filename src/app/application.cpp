@@ -132,7 +132,8 @@ int RunApplication(const std::vector<std::string>& arguments) {
             return kExitUsage;
         }
     }
-    windowOptions.forceSoftware = options.count("fsr") || store.GetBool("ini.ForceSoftwareRender");
+    // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer,
+    // which is every run's renderer until the GPU one exists.
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
     windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");
 

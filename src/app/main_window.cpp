@@ -201,7 +201,6 @@ bool CMainWindow::HandleMessage(const SWindowEvent& event) {
         }
         break;
     case EWindowEventKind::Resized:
-    case EWindowEventKind::SizeMoveEnded:
         if (m_engine && !m_platform.window->IsMaximised()) m_engine->RefitStage();
         break;
     case EWindowEventKind::Exposed:

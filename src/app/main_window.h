@@ -20,7 +20,6 @@ class CDynamicVariables;
 struct SMainWindowOptions {
     int32_t maxFrames = 0;       // 0: until the game ends
     std::string screenshotPath;  // PNG of the last presented frame at the end
-    bool forceSoftware = false;  // the "fsr" argument or "ini.ForceSoftwareRender"
     bool fixedAspect = false;    // "ini.FixedAspectRatio"
     bool screenSaver = false;    // "ini.ScreenSaver"
 };

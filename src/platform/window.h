@@ -28,7 +28,6 @@ enum class EWindowEventKind {
     Restored,
     Resized,           // the client area got the size (x, y)
     Moved,             // the window moved to (x, y)
-    SizeMoveEnded,     // a user drag of the border or caption ended
     Exposed,           // the window must be drawn again
     Wheel,             // delta: +1 one notch away from the user, -1 towards
     MouseMove,         // pointer at (x, y) in client pixels

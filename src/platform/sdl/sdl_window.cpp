@@ -149,7 +149,6 @@ void CSdlWindow::PollEvents(std::vector<SWindowEvent>& events) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (m_input) m_input->HandleEvent(event);
-        if (m_listener) m_listener(event);
         Translate(event, events);
     }
 }

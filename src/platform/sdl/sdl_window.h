@@ -4,12 +4,11 @@
 // position with the frame's border sizes (0 until a window manager has
 // framed the window), borderless full screen on the window's display
 // (SDL_WINDOW_FULLSCREEN_DESKTOP: the display mode never changes), the
-// events of SWindowEvent, a listener that sees every SDL event (input
-// devices), frames through CSdlPresenter. No modal loops: X11 and Wayland
+// events of SWindowEvent, the window's input device fed from the same
+// event pass, frames through CSdlPresenter. No modal loops: X11 and Wayland
 // never block the event pump, so the reduced frame never has to run.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "platform/window.h"
@@ -23,8 +22,6 @@ class CSdlInputDevice;
 
 class CSdlWindow final : public IPlatformWindow {
 public:
-    using CEventListener = std::function<void(const SDL_Event&)>;
-
     CSdlWindow();
     ~CSdlWindow() override;
     CSdlWindow(const CSdlWindow&) = delete;
@@ -50,10 +47,6 @@ public:
     std::shared_ptr<IFramePresenter> CreatePresenter() override;
     IInputDevice* GetInputDevice() override;
 
-    // Sees every SDL event before it is translated (keyboard, mouse, game
-    // pads, touch, text input).
-    void SetEventListener(CEventListener listener) { m_listener = std::move(listener); }
-
 private:
     void Translate(const SDL_Event& event, std::vector<SWindowEvent>& events);
     // Left and top frame sizes: outer position = client position - these.
@@ -62,7 +55,6 @@ private:
     bool m_videoReady = false;
     bool m_padsReady = false;
     SDL_Window* m_window = nullptr;
-    CEventListener m_listener;
     std::shared_ptr<IFramePresenter> m_presenter;
     std::unique_ptr<CSdlInputDevice> m_input;
 };
