@@ -13,29 +13,18 @@ bool CHeadlessWindow::Create(const std::string& title, int x, int y, int width, 
     m_created = true;
     m_shown = false;
     m_frame = 0;
-    m_input = std::make_unique<CScriptedInputDevice>(TPoint<int>{width, height});
-    if (!m_inputScriptPath.empty()) {
-        std::string error;
-        if (m_input->LoadFile(m_inputScriptPath, error)) return true;
-    }
+    m_input->SetClientSize(m_size);
     return false;
 }
 
 bool CHeadlessWindow::LoadInputScript(const std::string& path, std::string& error) {
-    // Checked now, so a bad script is reported before anything runs; read
-    // again into the device when the window is created.
-    CScriptedInputDevice check({1, 1});
-    if (check.LoadFile(path, error)) return true;
-    m_inputScriptPath = path;
-    if (m_input) return m_input->LoadFile(path, error);
-    return false;
+    return m_input->LoadFile(path, error);
 }
 
 void CHeadlessWindow::Destroy() {
     m_created = false;
     m_shown = false;
     m_presenter.reset();
-    m_input.reset();
 }
 
 void CHeadlessWindow::SetPosition(int x, int y) {
@@ -46,6 +35,7 @@ void CHeadlessWindow::SetPosition(int x, int y) {
 void CHeadlessWindow::SetClientSize(int width, int height) {
     if (width <= 0 || height <= 0 || (width == m_size.x && height == m_size.y)) return;
     m_size = {width, height};
+    m_input->SetClientSize(m_size);
     m_queue.push_back({EWindowEventKind::Resized, width, height});
 }
 
@@ -65,7 +55,7 @@ bool CHeadlessWindow::SetFullScreen(bool on) {
 }
 
 void CHeadlessWindow::PollEvents(std::vector<SWindowEvent>& events) {
-    if (m_input) m_input->AdvanceFrame(m_frame++);
+    if (m_created) m_input->AdvanceFrame(m_frame++);
     events.insert(events.end(), m_queue.begin(), m_queue.end());
     m_queue.clear();
 }

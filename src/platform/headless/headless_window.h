@@ -39,7 +39,7 @@ public:
     std::shared_ptr<IFramePresenter> CreatePresenter() override;
     // Scripted input (see scripted_input_device.h): each PollEvents is one
     // frame, the first is frame 0.
-    IInputDevice* GetInputDevice() override { return m_input.get(); }
+    IInputDevice* GetInputDevice() override { return m_created ? m_input.get() : nullptr; }
     // Reads an input script for the window; true with `error` on failure.
     bool LoadInputScript(const std::string& path, std::string& error);
 
@@ -67,8 +67,9 @@ private:
     bool m_fullScreen = false;
     std::vector<SWindowEvent> m_queue;
     std::shared_ptr<CHeadlessPresenter> m_presenter;
-    std::unique_ptr<CScriptedInputDevice> m_input;
-    std::string m_inputScriptPath;  // loaded when the window is created
+    // Lives as long as the window object, so a script loaded before the
+    // window is created plays in it.
+    std::unique_ptr<CScriptedInputDevice> m_input = std::make_unique<CScriptedInputDevice>(TPoint<int>{});
     uint32_t m_frame = 0;
 };
 

@@ -98,6 +98,8 @@ public:
     bool IsKeyDown(int code) const override;
     TPoint<int> GetMouseClientPoint() const override { return m_mouse; }
     TPoint<int> GetClientSize() const override { return m_clientSize; }
+    // The window's client area changed (created, full screen).
+    void SetClientSize(TPoint<int> size) { m_clientSize = size; }
     bool HasFocus() const override { return m_focus; }
     bool HasTouch() const override { return true; }
     bool PopEvent(SInputEvent& event) override;
