@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "fs/pack_file.h"
+#include "fs/temp_dir.h"
 #include "platform/headless/headless_clock.h"
 #include "platform/headless/headless_window.h"
 
@@ -25,26 +26,15 @@ public:
 
 class CMainWindowTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "korvane-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        // Game files resolve against the current folder, as in a real run.
-        m_savedCwd = std::filesystem::current_path();
-        std::filesystem::current_path(m_folder);
-        ClearFileCaches();
-    }
+    void SetUp() override { ClearFileCaches(); }
     void TearDown() override {
         m_window.reset();
-        std::filesystem::current_path(m_savedCwd);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
         ClearFileCaches();
     }
 
     CMainWindow& Window(const std::string& script, TPoint<int> screen = {1920, 1080}, SMainWindowOptions options = {}) {
         m_window.reset();  // it uses the platform about to be replaced
-        std::ofstream(std::filesystem::path(m_folder) / "main.iet", std::ios::binary) << script;
+        m_game.Write("main.iet", script);
         auto messageBox = std::make_unique<CRecordingMessageBox>();
         m_messages = messageBox.get();
         auto window = std::make_unique<CHeadlessWindow>(screen);
@@ -65,8 +55,9 @@ protected:
         return window.Create(CWindow::kCentred, CWindow::kCentred, width, height, "Korvane", "", {});
     }
 
-    std::string m_folder;
-    std::filesystem::path m_savedCwd;
+    CTempDir m_game;
+    CCurrentFolderScope m_inGame{m_game.Path()};
+    const std::string m_folder = m_game.Path().string();
     SPlatform m_platform;
     CRecordingMessageBox* m_messages = nullptr;
     CHeadlessWindow* m_platformWindow = nullptr;

@@ -48,4 +48,22 @@ private:
     std::filesystem::path m_path;
 };
 
+// Makes `folder` the current folder (game files resolve against it, as in
+// a real run) and returns to the previous one at the end of the scope.
+class CCurrentFolderScope {
+public:
+    explicit CCurrentFolderScope(const std::filesystem::path& folder) : m_saved(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CCurrentFolderScope() {
+        std::error_code ignored;
+        std::filesystem::current_path(m_saved, ignored);
+    }
+    CCurrentFolderScope(const CCurrentFolderScope&) = delete;
+    CCurrentFolderScope& operator=(const CCurrentFolderScope&) = delete;
+
+private:
+    std::filesystem::path m_saved;
+};
+
 }  // namespace korvane

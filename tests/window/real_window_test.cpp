@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "fs/pack_file.h"
+#include "fs/temp_dir.h"
 #include "platform/platform.h"
 
 namespace korvane {
@@ -17,19 +18,8 @@ class CRealWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "korvane-xwindow-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        m_savedCwd = std::filesystem::current_path();
-        std::filesystem::current_path(m_folder);
         ClearFileCaches();
-        std::ofstream(std::filesystem::path(m_folder) / "main.iet") << "[stop]\n";
-    }
-    void TearDown() override {
-        if (m_folder.empty()) return;
-        std::filesystem::current_path(m_savedCwd);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
+        m_game.Write("main.iet", "[stop]\n");
     }
 
     // Handles window-system events until `done` holds (or a generous number
@@ -45,8 +35,9 @@ protected:
         }
     }
 
-    std::string m_folder;
-    std::filesystem::path m_savedCwd;
+    CTempDir m_game;
+    CCurrentFolderScope m_inGame{m_game.Path()};
+    const std::string m_folder = m_game.Path().string();
 };
 
 TEST_F(CRealWindowTest, FullScreenTwiceRestoresPositionAndSizeAndScreenshots) {
