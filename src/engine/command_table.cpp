@@ -60,6 +60,23 @@ void CKorvane::RegisterCommands() {
         {"keyconfig", &CKorvane::TagKeyConfig},
         {"mouse", &CKorvane::TagMouse},
         {"ime", &CKorvane::TagIme},
+        {"print", &CKorvane::TagPrint},
+        {"rt", &CKorvane::TagNewLine},
+        {"rp", &CKorvane::TagNewPage},
+        {"@", &CKorvane::TagClickWait},
+        {"ruby", &CKorvane::TagRuby},
+        {"/ruby", &CKorvane::TagRubyEnd},
+        {"prohibit", &CKorvane::TagProhibit},
+        {"indent", &CKorvane::TagIndent},
+        {"wordparts", &CKorvane::TagWordParts},
+        {"chgmsg", &CKorvane::TagChangeMessage},
+        {"/chgmsg", &CKorvane::TagChangeMessageEnd},
+        {"glyph", &CKorvane::TagGlyph},
+        {"scetween", &CKorvane::TagSceneTween},
+        {"fontdefault", &CKorvane::TagFontDefault},
+        {"fontinit", &CKorvane::TagFontInit},
+        {"font", &CKorvane::TagFont},
+        {"/font", &CKorvane::TagFontEnd},
     };
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }

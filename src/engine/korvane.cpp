@@ -9,6 +9,9 @@
 #include "engine/engine_pointer_state.h"
 #include "engine/korvane_var_host.h"
 #include "engine/korvane_variables.h"
+#include "engine/message_layers.h"
+#include "fs/encoding.h"
+#include "input/ime.h"
 #include "engine/system_variables.h"
 #include "gfx/surface_manager.h"
 #include "input/key_config.h"
@@ -38,6 +41,7 @@ CKorvane::CKorvane(SEngineConfig config)
       m_logOutput(WriteToStderr),
       m_keyConfig(std::make_unique<CKorvaneKeyConfig>()) {
     RegisterCommands();
+    ResetMessageLayers();
     m_variables->AddQuoteCharacter('\'');
     m_scripts.SetLog([this](int level, const std::string& text) { Log(level, text); });
     SStartupSystemInputs startup;
@@ -50,8 +54,18 @@ CKorvane::~CKorvane() {
     // Tweens keep their layers alive and layers their surfaces: tweens,
     // then the stage, then the surface manager.
     CTweenTable::Global().Clear();
+    m_ime.reset();
+    m_messages.reset();
     m_stage.reset();
     m_surfaces.reset();
+}
+
+void CKorvane::ResetMessageLayers() {
+    m_ime.reset();  // it prints into one of them
+    m_messages = std::make_unique<CMessageLayers>();
+    // The default face ("ＭＳ ゴシック") in the engine character set.
+    m_messages->defaultStyle.face = FromUtf8("ＭＳ ゴシック");
+    m_messages->defaultStyle.rubyFace = m_messages->defaultStyle.face;
 }
 
 bool CKorvane::Boot(bool restart) {
@@ -61,6 +75,7 @@ bool CKorvane::Boot(bool restart) {
     m_deferredHandlers.clear();
     CTweenTable::Global().Clear();
     m_tweenTags.reset();
+    ResetMessageLayers();
     // A restart begins with an empty layer tree.
     if (restart && m_renderer) SetRenderer(m_renderer);
     while (m_variables->ScopeCount() > 0) m_variables->PopScope();  // each call's scope went with it

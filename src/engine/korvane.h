@@ -33,6 +33,10 @@ class CSurfaceManager;
 class CEnginePointerState;
 class CKorvaneLayer;
 struct STweenTagState;
+class CMessageLayers;
+struct SMessageLayerState;
+class CTextLayer;
+class CIme;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -122,6 +126,11 @@ public:
     CKorvaneKeyConfig& KeyConfig() { return *m_keyConfig; }
     // The text field of the ime tag while one is open.
     CTextField* TextField() { return m_textField.get(); }
+    // The entry of the ime tag printed into a message layer, while one runs.
+    CIme* Ime() { return m_ime.get(); }
+    // The current message layer; null before the first "chgmsg".
+    std::shared_ptr<CTextLayer> CurrentTextLayer();
+    CMessageLayers& MessageLayers() { return *m_messages; }
     // Runs an engine event handler (a tag with "file", "label", "call" and
     // "handler"); true when it failed.
     bool RunEventHandler(const CScriptBlock& handler);
@@ -178,6 +187,8 @@ private:
     void EvaluateAttributes(CScriptBlock& command);
     void RegisterCommands();
     void EnterExitState();
+    // No message layers, default font record, no printed entry.
+    void ResetMessageLayers();
 
     // Control flow (tags_flow.cpp).
     void TagGoto(CScriptBlock& command, bool restoring);
@@ -226,6 +237,32 @@ private:
     void TagKeyConfig(CScriptBlock& command, bool restoring);
     void TagMouse(CScriptBlock& command, bool restoring);
     void TagIme(CScriptBlock& command, bool restoring);
+    // Text (tags_text.cpp).
+    void TagPrint(CScriptBlock& command, bool restoring);
+    void TagNewLine(CScriptBlock& command, bool restoring);
+    void TagNewPage(CScriptBlock& command, bool restoring);
+    void TagClickWait(CScriptBlock& command, bool restoring);
+    void TagRuby(CScriptBlock& command, bool restoring);
+    void TagRubyEnd(CScriptBlock& command, bool restoring);
+    void TagProhibit(CScriptBlock& command, bool restoring);
+    void TagIndent(CScriptBlock& command, bool restoring);
+    void TagWordParts(CScriptBlock& command, bool restoring);
+    void TagChangeMessage(CScriptBlock& command, bool restoring);
+    void TagChangeMessageEnd(CScriptBlock& command, bool restoring);
+    void TagGlyph(CScriptBlock& command, bool restoring);
+    void TagSceneTween(CScriptBlock& command, bool restoring);
+    SMessageLayerState* MessageLayerFor(const CScriptBlock& command);
+    void SwitchMessageLayer(const CScriptBlock& command, const std::string& name);
+    // Save-data seam: the tag joins the current page's record unless replayed.
+    void RecordText(const CScriptBlock& command, bool restoring);
+    void QueueNewPage(CScriptBlock again);
+    // Fonts (tags_font.cpp).
+    void TagFontDefault(CScriptBlock& command, bool restoring);
+    void TagFontInit(CScriptBlock& command, bool restoring);
+    void TagFont(CScriptBlock& command, bool restoring);
+    void TagFontEnd(CScriptBlock& command, bool restoring);
+    void StartImeEntry(const CScriptBlock& command);
+    void EndTextEntries();
     // The wait of "lytween" "sync": entered by the tag (or by "/tweenset"
     // for a synchronised tween inside the set), ended by the tween's completion.
     void WaitForTween();
@@ -257,6 +294,8 @@ private:
     std::unique_ptr<CMouseCursor> m_cursor;
     std::unique_ptr<CKorvaneKeyConfig> m_keyConfig;
     std::unique_ptr<CTextField> m_textField;  // the ime tag's entry field
+    std::unique_ptr<CIme> m_ime;              // the ime tag's printed entry
+    std::unique_ptr<CMessageLayers> m_messages;
     std::shared_ptr<CEnginePointerState> m_pointer;
     std::vector<CScriptBlock> m_deferredHandlers;  // run newest first by PopState
     // The tween tags' state (the open tween set, message layer tween ids,

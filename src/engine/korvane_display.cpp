@@ -10,6 +10,7 @@
 #include "gfx/graphics_renderer.h"
 #include "gfx/image_loaders.h"
 #include "gfx/surface_manager.h"
+#include "input/ime.h"
 #include "input/input_event_router.h"
 #include "input/korvane_input.h"
 #include "input/mouse_cursor.h"
@@ -19,6 +20,7 @@
 namespace korvane {
 
 void CKorvane::SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer) {
+    ResetMessageLayers();  // they belong to the old stage
     m_stage.reset();
     m_surfaces.reset();
     m_renderer = std::move(renderer);
@@ -52,7 +54,8 @@ std::shared_ptr<ISurface> CKorvane::BindImage(const std::string& name) {
 }
 
 void CKorvane::SetInputDevice(IInputDevice* device) {
-    m_textField.reset();  // it reads the old device
+    m_textField.reset();  // they read the old device
+    m_ime.reset();
     m_inputDevice = device;
     m_input.reset();
     m_touch.reset();
@@ -71,7 +74,7 @@ void CKorvane::SetInputDevice(IInputDevice* device) {
 void CKorvane::UpdateInput() {
     if (!m_inputDevice) return;
     CInputEventRouter::Dispatch(*m_inputDevice,
-                                {m_input.get(), m_touch.get(), m_cursor.get(), m_textField.get(), nullptr}, m_now);
+                                {m_input.get(), m_touch.get(), m_cursor.get(), m_textField.get(), m_ime.get()}, m_now);
     m_touch->Update(m_now);
     m_input->Update(m_now);
 }

@@ -5,6 +5,8 @@
 #include "engine/attribute_evaluation.h"
 #include "engine/korvane_variables.h"
 #include "fs/encoding.h"
+#include "input/key_config.h"
+#include "text/text_layer.h"
 
 namespace korvane {
 
@@ -27,7 +29,24 @@ void CKorvane::UpdateMedia() {}
 void CKorvane::PollDebugger() {}
 void CKorvane::CallEnterFrameHook() {}
 void CKorvane::ApplyVolumes() {}
-bool CKorvane::CheckReadingStateKeys() { return false; }
+
+// The click wait ends on the advance role: text still appearing is first
+// shown whole. Auto mode, skip modes, hiding, the backlog and the
+// right-click menu join this check with the reading state.
+bool CKorvane::CheckReadingStateKeys() {
+    if (m_caret.state != EState::ClickWait || !m_keyConfig->IsRoleDecide(kRoleAdvance)) return false;
+    const std::shared_ptr<CTextLayer> layer = CurrentTextLayer();
+    if (layer && !layer->IsAppearanceDone()) {
+        layer->FinishAppearance();
+        m_variables->SetInt("s.clickskip", 1);
+        return false;
+    }
+    if (m_caret.waitTime || m_caret.waitText || m_caret.waitTextDone || m_caret.waitSound || m_caret.waitVideo) {
+        m_variables->SetInt("s.clickskip", 1);
+    }
+    SetState(EState::Running);
+    return false;
+}
 
 void CKorvane::RunPostedCallbacks() {
     std::vector<std::function<void()>> posted;

@@ -7,11 +7,14 @@
 #include "engine/korvane_variables.h"
 #include "engine/tag_attributes.h"
 #include "fs/encoding.h"
+#include "input/ime.h"
 #include "input/key_config.h"
 #include "input/mouse_cursor.h"
 #include "input/text_field.h"
 #include "platform/input_device.h"
 #include "text/freetype_text_renderer.h"
+#include "text/text_chars.h"
+#include "text/text_layer.h"
 
 namespace korvane {
 namespace {
@@ -23,6 +26,32 @@ void ShowTextField(CStage& stage, CTextFieldView::FFieldSource field, CFreeTypeT
     stage.SetControl(CTextFieldView::kControlId,
                      std::make_shared<CTextFieldView>(stage.GetContext(), std::move(field), std::move(text)));
 }
+
+// The printed entry's view of a message layer: each print is shown at once.
+class CMessageLayerImeView final : public IImeView {
+public:
+    explicit CMessageLayerImeView(std::shared_ptr<CTextLayer> layer) : m_layer(std::move(layer)) {}
+
+    void ClearPageNow() override { m_layer->ClearPageNow(); }
+    void Print(const std::string& utf8, bool underline) override {
+        const std::string text = m_layer->GetCharset() == kTextUtf8 ? utf8 : FromUtf8(utf8);
+        if (underline) {
+            const STextStyle saved = m_layer->GetStyle();
+            STextStyle underlined = saved;
+            underlined.styleFlags |= kStyleUnderline;
+            m_layer->SetStyle(underlined);
+            m_layer->Print(text);
+            m_layer->SetStyle(saved);
+        } else {
+            m_layer->Print(text);
+        }
+        m_layer->ShowPending({}, true);
+    }
+    void NewLine() override { m_layer->NewLine(false); }
+
+private:
+    std::shared_ptr<CTextLayer> m_layer;
+};
 
 }  // namespace
 
@@ -56,47 +85,60 @@ void CKorvane::TagMouse(CScriptBlock& command, bool) {
     if (HasAttr(command, "autohide")) m_cursor->SetAutoHideDelay(uint32_t(AttrInt(command, "autohide")), m_now);
 }
 
-// ime: opens a text entry whose text goes to the variable "varname" and
-// waits until the player commits it with Enter. "type" "field" is a
-// single-line field at left/top/width/height (game pixels); the entry
-// printed into the current message layer comes with message layers.
+// ime: a line of text entry; the variable "varname" follows the text and the
+// script waits until the player commits it with Enter. "type" "field" is a
+// single-line field at left/top/width/height (game pixels); otherwise the
+// entry is printed into the current message layer.
 void CKorvane::TagIme(CScriptBlock& command, bool) {
     if (!m_inputDevice) return;
-    if (AttrText(command, "type") != "field") {
-        // TODO: the input-method entry is printed into the current message
-        // layer, which does not exist before text layers do.
-        ReportError(kLevelWarning, command, "ime: only type=field is available");
+    const bool field = AttrText(command, "type") == "field";
+    if (!field && !CurrentTextLayer()) {
+        ReportError(kLevelError, command, FromUtf8("メッセージレイヤーがありません。chgmsgタグで作成してください。"));
         return;
     }
-    TRect<int> rect = TRect<int>::FromSize(AttrInt(command, "left"), AttrInt(command, "top"),
-                                           AttrInt(command, "width"), AttrInt(command, "height"));
-    if (m_stage) {
-        // Game pixels to window pixels through the stage's fit.
-        const SStageLayout& layout = m_stage->GetLayout();
-        rect = TRect<int>::FromSize(int(rect.left * layout.scale + layout.offsetX),
-                                    int(rect.top * layout.scale + layout.offsetY), int(rect.width * layout.scale),
-                                    int(rect.height * layout.scale));
-    }
-    m_textField = std::make_unique<CTextField>(*m_inputDevice);
     std::string variable = AttrText(command, "varname");
-    m_textField->SetOnChange([this, variable](const std::string& utf8) {
+    auto onChange = [this, variable](const std::string& utf8) {
         if (!variable.empty()) m_variables->SetString(variable, FromUtf8(utf8));
-    });
-    m_textField->SetOnCommit([this] {
-        // The field goes at the next frame: this runs inside its own handler.
-        PostCallback([this] {
-            m_textField.reset();
-            if (m_stage) m_stage->RemoveControl(CTextFieldView::kControlId);
-        });
+    };
+    auto onCommit = [this] {
+        // The entry goes at the next frame: this runs inside its own handler.
+        PostCallback([this] { EndTextEntries(); });
         PopState();
-    });
-    m_textField->Create(rect, ToUtf8(AttrText(command, "default")), m_now);
-    if (m_stage) {
-        ShowTextField(
-            *m_stage, [this]() -> const CTextField* { return m_textField.get(); },
-            [this](const std::string& message) { Log(kLevelWarning, FromUtf8(message)); });
+    };
+    const std::string text = ToUtf8(AttrText(command, "default"));
+    if (field) {
+        TRect<int> rect = TRect<int>::FromSize(AttrInt(command, "left"), AttrInt(command, "top"),
+                                               AttrInt(command, "width"), AttrInt(command, "height"));
+        if (m_stage) {
+            // Game pixels to window pixels through the stage's fit.
+            const SStageLayout& layout = m_stage->GetLayout();
+            rect = TRect<int>::FromSize(int(rect.left * layout.scale + layout.offsetX),
+                                        int(rect.top * layout.scale + layout.offsetY), int(rect.width * layout.scale),
+                                        int(rect.height * layout.scale));
+        }
+        m_textField = std::make_unique<CTextField>(*m_inputDevice);
+        m_textField->SetOnChange(onChange);
+        m_textField->SetOnCommit(onCommit);
+        m_textField->Create(rect, text, m_now);
+        if (m_stage) {
+            ShowTextField(
+                *m_stage, [this]() -> const CTextField* { return m_textField.get(); },
+                [this](const std::string& message) { Log(kLevelWarning, FromUtf8(message)); });
+        }
+    } else {
+        m_ime.reset();
+        m_ime = std::make_unique<CIme>(*m_inputDevice);
+        m_ime->SetOnChange(onChange);
+        m_ime->SetOnCommit(onCommit);
+        m_ime->Start(std::make_shared<CMessageLayerImeView>(CurrentTextLayer()), text);
     }
     if (m_caret.state != EState::Loading) SetState(EState::Waiting);
+}
+
+void CKorvane::EndTextEntries() {
+    m_textField.reset();
+    m_ime.reset();
+    if (m_stage) m_stage->RemoveControl(CTextFieldView::kControlId);
 }
 
 }  // namespace korvane

@@ -20,9 +20,11 @@ CTextLayer::CTextLayer(std::shared_ptr<CDisplayContext> context, std::shared_ptr
                        const STextStyle& style)
     : m_context(std::move(context)), m_font(std::move(font)), m_style(style), m_charset(charset),
       m_tweens(&CTweenTable::Global()) {
+    // The built-in default face is code page 932 text; a UTF-8 layer needs
+    // it in UTF-8. Faces a script gave are already in the layer's set.
     if (m_charset == kTextUtf8) {
-        m_style.face = Cp932ToUtf8(m_style.face);
-        m_style.rubyFace = Cp932ToUtf8(m_style.rubyFace);
+        if (m_style.face == kDefaultFaceCp932) m_style.face = Cp932ToUtf8(m_style.face);
+        if (m_style.rubyFace == kDefaultFaceCp932) m_style.rubyFace = Cp932ToUtf8(m_style.rubyFace);
     }
     if (m_font) {
         m_font->SetCharset(m_charset);
