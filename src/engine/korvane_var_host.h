@@ -24,6 +24,8 @@ public:
     std::string SaveDataPath() override;
     std::map<std::string, std::string> ApplicationArguments() override;
     SSize LogicalScreenSize() override;
+    std::optional<SSizeF> CurrentMessageLayerSize() override;
+    std::optional<STagRecord> MessageLayerTags(std::string_view layerId) override;
 
 private:
     CKorvane& m_engine;

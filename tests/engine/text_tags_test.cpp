@@ -188,6 +188,24 @@ TEST_F(CTextTagsTest, SceneTweenListsShowTextWithTheirTweens) {
     EXPECT_EQ(engine.GetState(), EState::Stopped);
 }
 
+TEST_F(CTextTagsTest, VarFunctionsReadTheCurrentPage) {
+    CKorvane& engine = Start(
+        "[fontdefault width=80 height=200 size=24 rubysize=0]\n[chgmsg id=msg]\n[font size=20]\n一二三四五[@]\n"
+        "[var name=f.w system=get_message_layer_width]\n[var name=f.h system=get_message_layer_height]\n"
+        "[var name=f.t system=get_message_tags id=msg allfont=1]\n[stop]\n");
+    Frames(engine, 0, 1);
+    PressEnter(engine, 1);
+    // Five glyphs about 20 pixels wide do not fit 80 pixels: two lines of 20.
+    std::shared_ptr<CTextLayer> layer = engine.CurrentTextLayer();
+    ASSERT_EQ(layer->GetCurrentLine(), 1);
+    EXPECT_EQ(Variable(engine, "f.w"), std::to_string(int(layer->GetTextWidth())));
+    EXPECT_EQ(Variable(engine, "f.h"), "40");
+    // Two font states (the default and size 20), then chgmsg, font, print and @.
+    EXPECT_EQ(Variable(engine, "f.t.size"), "6");
+    EXPECT_THAT(Variable(engine, "f.t.1"), HasSubstr("size,20,"));
+    EXPECT_THAT(Variable(engine, "f.t.4"), HasSubstr("一二三四五"));
+}
+
 TEST_F(CTextTagsTest, ImeEntryIsPrintedIntoTheMessageLayer) {
     CKorvane& engine = Start(
         "[chgmsg id=msg]\n[ime default=\"ab\" varname=f.name]\n[debugprint data=\"$'entered '+f.name\"]\n[stop]\n");
