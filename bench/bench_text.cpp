@@ -1,0 +1,149 @@
+// Text: glyphs rendered into the atlas pages (cold cache) beside bare
+// FreeType rendering of the same characters from the same face file; a
+// page of 200 characters laid out with a warm cache; frames of a 1280×720
+// stage showing that page.
+// Release build: cmake --build BUILD --target bench_text && BUILD/bench/bench_text
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/stage.h"
+#include "display/tween_table.h"
+#include "fs/encoding.h"
+#include "gfx/software_renderer.h"
+#include "platform/headless/headless_presenter.h"
+#include "text/font_glyph_source.h"
+#include "text/font_lookup.h"
+#include "text/font_renderer.h"
+#include "text/text_chars.h"
+#include "text/text_layer.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kSize = 24;
+const std::string kFace = "ＭＳ ゴシック";  // mapped to the installed gothic face
+
+// 300 distinct characters: hiragana, katakana and common kanji.
+std::vector<char16_t> Codes() {
+    std::vector<char16_t> codes;
+    for (char16_t c = 0x3041; c < 0x3041 + 83; ++c) codes.push_back(c);
+    for (char16_t c = 0x30A1; c < 0x30A1 + 86; ++c) codes.push_back(c);
+    for (char16_t c = 0x4E00; codes.size() < 300; c = char16_t(c + 7)) codes.push_back(c);
+    return codes;
+}
+
+// A page of 200 characters: sentences of kana and kanji with punctuation.
+std::string PageText() {
+    const std::string sentence = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ、";
+    std::string text;
+    while (SplitTextChars(text, kTextUtf8).size() < 200) text += sentence;
+    const std::vector<std::string> chars = SplitTextChars(text, kTextUtf8);
+    std::string page;
+    for (size_t i = 0; i < 200; ++i) page += chars[i];
+    return page;
+}
+
+void BM_GlyphsCold(benchmark::State& state) {
+    const std::vector<char16_t> codes = Codes();
+    auto renderer = std::make_shared<CSoftwareRenderer>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CFontRenderer::ClearGlobalCache();
+        CFontRenderer fonts(renderer, kTextUtf8);
+        if (fonts.SelectFont(kFace, kSize, false, false, false, false)) {
+            state.SkipWithError("no installed face for the default face name");
+            break;
+        }
+        state.ResumeTiming();
+        for (char16_t code : codes) benchmark::DoNotOptimize(fonts.RenderGlyph(code, 0xFFFFFF, 0, 0));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
+}
+
+// The reference: the same characters rendered by FreeType alone.
+void BM_FreeTypeBare(benchmark::State& state) {
+    const SFontFile file = FindFieldFontFile();
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (file.path.empty() || FT_Init_FreeType(&library) != 0 ||
+        FT_New_Face(library, file.path.c_str(), file.index, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, kSize) != 0) {
+        state.SkipWithError("no face file");
+        if (library) FT_Done_FreeType(library);
+        return;
+    }
+    const std::vector<char16_t> codes = Codes();
+    for (auto _ : state) {
+        for (char16_t code : codes) {
+            FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_NO_HINTING);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+STextStyle PageStyle() {
+    STextStyle style;
+    style.left = 40;
+    style.top = 440;
+    style.width = 1200;
+    style.height = 260;
+    style.size = kSize;
+    style.rubySize = 0;
+    style.face = kFace;
+    return style;
+}
+
+void BM_PrintPage(benchmark::State& state) {
+    const std::string page = PageText();
+    auto renderer = std::make_shared<CSoftwareRenderer>();
+    auto context = std::make_shared<CDisplayContext>(renderer);
+    auto glyphs = std::make_shared<CFontGlyphSource>(renderer, kTextUtf8);
+    CTextLayer warm(context, glyphs, kTextUtf8, PageStyle());
+    warm.Print(page);
+    for (auto _ : state) {
+        CTextLayer layer(context, glyphs, kTextUtf8, PageStyle());
+        benchmark::DoNotOptimize(layer.Print(page));
+        layer.ComputePositions();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 200);
+}
+
+// Frames of the stage with the page shown and nothing moving.
+void BM_PageFrame(benchmark::State& state) {
+    auto presenter = std::make_shared<CHeadlessPresenter>();
+    auto renderer = std::make_shared<CSoftwareRenderer>();
+    if (renderer->Initialise(presenter, 1280, 720)) {
+        state.SkipWithError("renderer");
+        return;
+    }
+    CStage stage(renderer, 1280, 720, false, nullptr, CStage::kPowerSavingOff);
+    auto layer = std::make_shared<CTextLayer>(stage.GetContext(), std::make_shared<CFontGlyphSource>(renderer, kTextUtf8),
+                                              kTextUtf8, PageStyle());
+    layer->Print(PageText());
+    layer->ShowPending({}, false);
+    stage.SetMessageLayer("message", layer);
+    for (auto _ : state) {
+        stage.Update();
+        stage.Render();
+        benchmark::DoNotOptimize(presenter->LastFrame().data());
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_GlyphsCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvane
+
+BENCHMARK_MAIN();
