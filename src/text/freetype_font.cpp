@@ -1,5 +1,6 @@
 // FreeType faces loaded from game data, and the layer-code to Unicode mapping.
 #include "text/freetype_font.h"
+#include "text/freetype_util.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -48,14 +49,6 @@ struct CFreeTypeFont::COneFont::SImpl {
 };
 
 namespace {
-
-std::string FreeTypeError(FT_Error error) {
-    const char* text = FT_Error_String(error);
-    return text ? text : "FreeType error " + std::to_string(error);
-}
-
-// 26.6 fixed point: 64 units per pixel.
-int RoundPixels(FT_Pos value) { return int((value + 32) >> 6); }
 
 // Copies the slot's bitmap as 8-bit coverage; false for kinds other than
 // 8-bit grey and 1-bit mono (colour and sub-pixel bitmaps).
@@ -252,17 +245,19 @@ bool CFreeTypeFont::GetGlyph(uint16_t code, SGlyph* glyph) {
         glyph->advance = code == 32 ? (m_size + 1) / 2 : m_size;
         return false;
     }
-    // Boxes reaching left of the pen or above the ascender are moved inside
-    // the cell: a cell has no room before its first column or row.
-    glyph->left = std::max(0, m_rendered.bearingX);
-    glyph->top = std::max(0, m_ascender - m_rendered.bearingY);
-    glyph->width = m_rendered.width;
-    glyph->height = m_rendered.height;
-    glyph->pitch = m_rendered.width;
-    glyph->bits = m_rendered.coverage.empty() ? nullptr : m_rendered.coverage.data();
-    glyph->advance = std::max(m_rendered.advance, glyph->left + glyph->width);
-    glyph->cellHeight = std::max(glyph->cellHeight, glyph->top + glyph->height);
+    m_rendered.FillGlyph(m_ascender, glyph);
     return false;
+}
+
+void CFreeTypeFont::SRendered::FillGlyph(int ascent, SGlyph* glyph) const {
+    glyph->left = std::max(0, bearingX);
+    glyph->top = std::max(0, ascent - bearingY);
+    glyph->width = width;
+    glyph->height = height;
+    glyph->pitch = width;
+    glyph->bits = coverage.empty() ? nullptr : coverage.data();
+    glyph->advance = std::max(advance, glyph->left + glyph->width);
+    glyph->cellHeight = std::max(glyph->cellHeight, glyph->top + glyph->height);
 }
 
 }  // namespace korvane

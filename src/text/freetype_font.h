@@ -29,6 +29,13 @@ public:
         int bearingX = 0;  // pixels from the pen to the box's left edge
         int bearingY = 0;  // pixels from the baseline up to the box's top edge
         int advance = 0;   // pixels, rounded
+
+        // Places the box in a cell whose baseline is `ascent` below its
+        // top: boxes reaching left of the pen or above the cell are moved
+        // inside (a cell has no room before its first column or row); the
+        // advance and cell height grow to hold the box. `glyph` keeps
+        // pointing into this object's coverage.
+        void FillGlyph(int ascent, SGlyph* glyph) const;
     };
 
     // Values from the face's OS/2 and post tables, in font units; `has…`

@@ -1,5 +1,6 @@
 // Glyph loading, placement and drawing for the ime field through FreeType.
 #include "text/freetype_text_renderer.h"
+#include "text/freetype_util.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -24,14 +25,6 @@ struct CFreeTypeTextRenderer::SFace {
 };
 
 namespace {
-
-std::string FreeTypeError(FT_Error error) {
-    const char* text = FT_Error_String(error);
-    return text ? text : "FreeType error " + std::to_string(error);
-}
-
-// FreeType metrics are 26.6 fixed point: 64 units per pixel.
-int RoundPixels(FT_Pos value) { return int((value + 32) >> 6); }
 
 // The box drawn for a character the face lacks: an outline inside the
 // advance, from just under the line's top to the baseline.

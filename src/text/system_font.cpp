@@ -247,14 +247,7 @@ bool CSystemFont::GetGlyph(uint16_t code, SGlyph* glyph) {
         glyph->advance = code == 32 ? m_spaceAdvance : m_spaceAdvance * 2;
         return false;
     }
-    glyph->left = std::max(0, m_rendered.bearingX);
-    glyph->top = std::max(0, m_ascent - m_rendered.bearingY);
-    glyph->width = m_rendered.width;
-    glyph->height = m_rendered.height;
-    glyph->pitch = m_rendered.width;
-    glyph->bits = m_rendered.coverage.empty() ? nullptr : m_rendered.coverage.data();
-    glyph->advance = std::max(m_rendered.advance, glyph->left + glyph->width);
-    glyph->cellHeight = std::max(glyph->cellHeight, glyph->top + glyph->height);
+    m_rendered.FillGlyph(m_ascent, glyph);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -226,6 +227,7 @@ public:
         for (int shift = 0; shift < 32; shift += 8) m_bytes.push_back(uint8_t(value >> shift));
         return *this;
     }
+    CBytes& F32(float value) { return U32(std::bit_cast<uint32_t>(value)); }
     CBytes& Text(const std::string& text) {
         U32(uint32_t(text.size()));
         m_bytes.insert(m_bytes.end(), text.begin(), text.end());

@@ -17,10 +17,12 @@
 
 #include "fs/charset.h"
 #include "save/serializer.h"
+#include "save/serializer_test_types.h"
 
 namespace korvane {
 namespace {
 
+using serializer_test::CBytes;
 using FEdit = std::function<void(STextStyle&)>;
 using FPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -41,28 +43,6 @@ FAttributeLookup Lookup(const FPairs& pairs) {
     };
 }
 
-// Little-endian payload bytes built by hand.
-class CBytes {
-public:
-    CBytes& U8(uint8_t value) {
-        m_bytes.push_back(value);
-        return *this;
-    }
-    CBytes& U32(uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) m_bytes.push_back(uint8_t(value >> shift));
-        return *this;
-    }
-    CBytes& F32(float value) { return U32(std::bit_cast<uint32_t>(value)); }
-    CBytes& Text(const std::string& text) {
-        U32(uint32_t(text.size()));
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-        return *this;
-    }
-    const std::vector<uint8_t>& Get() const { return m_bytes; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
 
 std::vector<uint8_t> Write(const CFontProperty& property, ESerialLayout layout) {
     CSerializer writer(layout, 64);
