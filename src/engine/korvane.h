@@ -262,7 +262,8 @@ private:
     void TagFont(CScriptBlock& command, bool restoring);
     void TagFontEnd(CScriptBlock& command, bool restoring);
     void StartImeEntry(const CScriptBlock& command);
-    void EndTextEntries();
+    // Ends the text entries started by the ime tag number `generation` or before.
+    void EndTextEntries(uint32_t generation);
     // The wait of "lytween" "sync": entered by the tag (or by "/tweenset"
     // for a synchronised tween inside the set), ended by the tween's completion.
     void WaitForTween();
@@ -295,6 +296,9 @@ private:
     std::unique_ptr<CKorvaneKeyConfig> m_keyConfig;
     std::unique_ptr<CTextField> m_textField;  // the ime tag's entry field
     std::unique_ptr<CIme> m_ime;              // the ime tag's printed entry
+    uint32_t m_textEntryCount = 0;            // ime tags run so far
+    uint32_t m_fieldGeneration = 0;           // the ime tag that made m_textField
+    uint32_t m_imeGeneration = 0;             // the ime tag that made m_ime
     std::unique_ptr<CMessageLayers> m_messages;
     std::shared_ptr<CEnginePointerState> m_pointer;
     std::vector<CScriptBlock> m_deferredHandlers;  // run newest first by PopState

@@ -100,9 +100,12 @@ void CKorvane::TagIme(CScriptBlock& command, bool) {
     auto onChange = [this, variable](const std::string& utf8) {
         if (!variable.empty()) m_variables->SetString(variable, FromUtf8(utf8));
     };
-    auto onCommit = [this] {
+    // Entries are numbered so that a commit ends its own entry and older
+    // ones, never one a later tag (in the same frame) has started.
+    const uint32_t generation = ++m_textEntryCount;
+    auto onCommit = [this, generation] {
         // The entry goes at the next frame: this runs inside its own handler.
-        PostCallback([this] { EndTextEntries(); });
+        PostCallback([this, generation] { EndTextEntries(generation); });
         PopState();
     };
     const std::string text = ToUtf8(AttrText(command, "default"));
@@ -120,6 +123,7 @@ void CKorvane::TagIme(CScriptBlock& command, bool) {
         m_textField->SetOnChange(onChange);
         m_textField->SetOnCommit(onCommit);
         m_textField->Create(rect, text, m_now);
+        m_fieldGeneration = generation;
         if (m_stage) {
             ShowTextField(
                 *m_stage, [this]() -> const CTextField* { return m_textField.get(); },
@@ -131,14 +135,17 @@ void CKorvane::TagIme(CScriptBlock& command, bool) {
         m_ime->SetOnChange(onChange);
         m_ime->SetOnCommit(onCommit);
         m_ime->Start(std::make_shared<CMessageLayerImeView>(CurrentTextLayer()), text);
+        m_imeGeneration = generation;
     }
     if (m_caret.state != EState::Loading) SetState(EState::Waiting);
 }
 
-void CKorvane::EndTextEntries() {
-    m_textField.reset();
-    m_ime.reset();
-    if (m_stage) m_stage->RemoveControl(CTextFieldView::kControlId);
+void CKorvane::EndTextEntries(uint32_t generation) {
+    if (m_textField && m_fieldGeneration <= generation) {
+        m_textField.reset();
+        if (m_stage) m_stage->RemoveControl(CTextFieldView::kControlId);
+    }
+    if (m_ime && m_imeGeneration <= generation) m_ime.reset();
 }
 
 }  // namespace korvane

@@ -229,6 +229,18 @@ TEST_F(CTextTagsTest, ImeEntryIsPrintedIntoTheMessageLayer) {
     EXPECT_THAT(Lines(), Contains(HasSubstr("entered abc")));
 }
 
+TEST_F(CTextTagsTest, ACommittedEntryDoesNotEndTheNextOne) {
+    // The second ime tag runs in the frame of the first commit; the first
+    // entry's clean-up at the next frame must leave the second alone.
+    CKorvane& engine = Start("[chgmsg id=msg]\n[ime varname=f.a]\n[ime varname=f.b]\n[stop]\n");
+    Frames(engine, 0, 1);
+    m_device.events.push_back(KeyPress(13));
+    Frames(engine, 1, 3);
+    ASSERT_NE(engine.Ime(), nullptr);
+    EXPECT_FALSE(engine.Ime()->IsCommitted());
+    EXPECT_EQ(engine.GetState(), EState::Waiting);
+}
+
 TEST_F(CTextTagsTest, ImeWithoutAMessageLayerIsReported) {
     CKorvane& engine = Start("[ime varname=f.name]\n[stop]\n");
     Frames(engine, 0, 1);
