@@ -167,7 +167,13 @@ bool CTextLayer::AddBlock(std::shared_ptr<COneBlock> block) {
         }
         BreakLine();
         if (!m_indentPositions.empty()) {
-            if (m_indentPositions.back() + block->width <= areaWidth) {
+            // The carried blocks count too: with them the new line could
+            // overflow again at the same place, for ever.
+            float following = block->width;
+            for (const auto& carriedBlock : carried) {
+                following += carriedBlock->width;
+            }
+            if (m_indentPositions.back() + following <= areaWidth) {
                 Current().AddBlock(CreateSpacer());
             } else {
                 m_indentPositions.pop_back();

@@ -172,6 +172,17 @@ TEST(CTextLayer, IndentContinuesAfterTheOpenerUntilItCloses) {
     EXPECT_FALSE(f.layer->IsIndentOpen());
 }
 
+TEST(CTextLayer, AnIndentTheCarriedBlocksCannotFollowIsAbandoned) {
+    // "「" opens an indent 40 pixels in; at the break "「『『" may not end
+    // the line and go down with "い". Behind a 40-pixel spacer they would
+    // not fit 90 pixels again, line after line: the indent is given up.
+    SLayerFixture f(90, 200);
+    f.layer->SetIndent({{"「", "」"}}, 0, false);
+    EXPECT_EQ(f.layer->Print("あ「『『い"), 5);
+    EXPECT_EQ(f.LineTexts(), (std::vector<std::string>{"1", "1|1|1|1"}));
+    EXPECT_FALSE(f.layer->IsIndentOpen());
+}
+
 TEST(CTextLayer, IndentSurvivesAPageBreak) {
     SLayerFixture f;
     f.layer->SetIndent({{"「", "」"}}, 0, false);
