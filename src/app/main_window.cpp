@@ -41,6 +41,11 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     SetFixedAspect(m_options.fixedAspect);
     if (CreateRenderer()) return true;
     m_engine = std::make_unique<CKorvane>(m_engineConfig);
+    // Window buttons go to the game's windowbutton handler unless the
+    // embedder installed its own.
+    if (!m_windowButton) {
+        m_windowButton = [this](int button) { return m_engine && m_engine->OfferWindowButton(button); };
+    }
     m_engine->SetInputDevice(m_platform.window->GetInputDevice());
     m_engine->SetRenderer(m_renderer);
     m_engine->SetMessageFunction([this](const std::string& caption, const std::string& text) {

@@ -18,6 +18,7 @@ bool CKorvane::RunEventHandler(const CScriptBlock& handler) {
         // return to where the script was.
         m_callStack.push_back(m_caret);
         m_caret.MoveTo("", 0);
+        if (m_reading.inRightClick) ++m_reading.rightClickNesting;  // its return is counted like a call's
     } else {
         std::string file = AttrText(handler, "file");
         std::string label = AttrText(handler, "label");

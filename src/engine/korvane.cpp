@@ -73,6 +73,7 @@ bool CKorvane::Boot(bool restart) {
     m_macroFiles = {kMacroFile};
     m_callStack.clear();
     m_deferredHandlers.clear();
+    ResetReadingState();
     CTweenTable::Global().Clear();
     m_tweenTags.reset();
     ResetMessageLayers();
@@ -86,8 +87,8 @@ bool CKorvane::Boot(bool restart) {
         WriteBootSystemVariables(*m_variables);
         // "saveg.dat" and "system.dat" load here once save data exists.
     }
-    // The save files, the reading state, layers, text, sounds and the Lua
-    // hooks are reset here as those subsystems arrive.
+    // The save files, sounds and the Lua hooks are reset here as those
+    // subsystems arrive.
     return m_scripts.LoadScript(m_caret.file);
 }
 
@@ -96,19 +97,35 @@ void CKorvane::SetState(EState state) {
     m_caret.previousState = m_caret.state;
     m_caret.state = state;
     if (state == EState::Running) {
-        // Leaving any wait: its deadline and flags are spent.
+        // Leaving any wait: its deadline and flags are spent. The Lua hook
+        // onClickWaitOut and the click glyph refresh join here.
         m_caret.deadline = 0;
         m_caret.waitTime = m_caret.waitText = m_caret.waitTextDone = false;
         m_caret.waitSound = m_caret.waitVideo = false;
+    } else if (state == EState::WindowHidden) {
+        RunEventHandler(m_reading.slots[kEventHideIn]);
+    } else if (state == EState::Backlog) {
+        RunEventHandler(m_reading.slots[kEventBacklogIn]);
     }
+    ApplyTouchHold();
 }
 
 void CKorvane::PopState() {
+    const EState left = m_caret.state;
     m_caret.state = m_caret.previousState;
+    ApplyTouchHold();
     // Events raised while the modal state ran, newest first.
     std::vector<CScriptBlock> deferred;
     deferred.swap(m_deferredHandlers);
     for (auto handler = deferred.rbegin(); handler != deferred.rend(); ++handler) RunEventHandler(*handler);
+    if (left == EState::WindowHidden) RunEventHandler(m_reading.slots[kEventHideOut]);
+    if (left == EState::Backlog) RunEventHandler(m_reading.slots[kEventBacklogOut]);
+}
+
+// Touch hold (a held finger) serves auto mode: it is on only while a click
+// wait runs with auto mode allowed.
+void CKorvane::ApplyTouchHold() {
+    if (m_touch) m_touch->SetUseTouchHold(m_caret.state == EState::ClickWait && m_reading.autoModeAllowed);
 }
 
 void CKorvane::EnterExitState() {
@@ -137,6 +154,7 @@ bool CKorvane::Call(std::string file, const std::string& label) {
         m_callStack.pop_back();
         return true;
     }
+    if (m_reading.inRightClick) ++m_reading.rightClickNesting;
     m_variables->PushScope();
     return false;
 }
@@ -145,6 +163,16 @@ bool CKorvane::Return() {
     if (m_callStack.empty()) return true;
     m_caret = std::move(m_callStack.back());
     m_callStack.pop_back();
+    ApplyTouchHold();
+    if (m_reading.inRightClick) {
+        // The return that matches the entering call leaves the subroutine;
+        // the global and system files are written here once save data exists.
+        if (m_reading.rightClickNesting > 0) {
+            --m_reading.rightClickNesting;
+        } else {
+            m_reading.inRightClick = false;
+        }
+    }
     m_variables->PopScope();
     return false;
 }

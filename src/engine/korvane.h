@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/caret.h"
+#include "engine/reading_state.h"
 #include "engine/script_store.h"
 #include "script/script_block.h"
 
@@ -143,8 +144,32 @@ public:
     // The pointer moved in the window (shows a hidden cursor). Wheel
     // notches reach the input through the input device.
     void NotifyPointerMoved();
-    // Whether frames should run without waiting (a skip is running).
-    bool IsSkipping() const { return m_debugSkipTarget >= 0; }
+    // Whether frames should run without waiting: command or control skip
+    // runs while skipping is allowed, or a debug skip runs.
+    bool IsSkipping() const {
+        return (m_reading.skipAllowed && (m_reading.commandSkip || m_reading.controlSkip)) || m_debugSkipTarget >= 0;
+    }
+
+    // Reading state (reading_state.cpp). Turning on needs the mode allowed
+    // unless `force`; a change sets "s.status.*" and runs the in or out slot.
+    void SetAutoMode(bool on, bool force);
+    void SetSkipAllowed(bool allowed);
+    void SetCommandSkip(bool on, bool force);
+    void SetControlSkip(bool on);
+    // Shows the avoid picture over everything and blocks the layers' input.
+    void SetAvoid(bool on);
+    // A window button (0 close, 1 maximise or full screen, 2 minimise)
+    // offered to the windowbutton slot; true when the script took it.
+    bool OfferWindowButton(int button);
+    // Acts at the next wait check as if the player had pressed the key.
+    void RequestReadingAction(EReadingRequest request);
+    // The platform reports the screen direction; a change runs the dirchg slot.
+    void NoteScreenDirection(int32_t direction) { m_reportedDirection = direction; }
+    const SReadingState& ReadingState() const { return m_reading; }
+    // Save-data seam: the already-read sets belong to the system data, which
+    // reads and writes them through these once save data exists.
+    const CAlreadyReadSets& AlreadyReadSets() const { return m_alreadyRead; }
+    void SetAlreadyReadSets(CAlreadyReadSets sets) { m_alreadyRead = std::move(sets); }
 
     // Debug mode 2 collects lines for the debugger channel.
     std::string TakeLogBuffer();
@@ -176,7 +201,40 @@ private:
     void CallEnterFrameHook();
     void ApplyVolumes();
     void UpdateCursor();
+    // Auto mode and skip cancel keys, control skip and avoid, before the
+    // script loop; true when the frame ends there.
     bool CheckReadingStateKeys();
+    // The wait checks of states 1, 3 and 4: true when the state is 0 again
+    // and commands may run on in this frame.
+    bool CheckWaits();
+    bool RunKeyHandlers();
+    bool CheckScreenDirection();
+    bool CheckRightClick();
+    bool CheckHideAndBacklog();
+    bool CheckClickWait();
+    bool CheckDeadlineAndFlags();
+    // The checks of states 2, 5, 6, 7 and 8; the frame always ends.
+    void CheckModalState();
+    // Whether the engine action `role` fires in this frame.
+    bool Fires(int role);
+    // The action fires, or a tag requested it (the request is spent).
+    bool FiresOrRequested(int role, bool& request);
+    void ResetReadingState();
+    void MarkAlreadyRead(const std::string& file, int32_t index);
+    void RunSystemEvent(ESystemEvent event);
+    void SetStatus(const char* name, bool on);
+    void ShowAutoModeIndicator(bool shown);
+    // Hides the hide set and the message layers (state 5 and the backlog), and shows them again.
+    void HideWindowLayers();
+    void ShowWindowLayers();
+    void LeaveWindowHidden();
+    void UpdateInputBlock();
+    void ApplyTouchHold();
+    // A deadline `ms` from now; 0 means "none", so a sum of 0 becomes 1.
+    int32_t DeadlineAfter(int32_t ms) const;
+    bool IsDeadlinePassed() const;
+    // Reloads every script in use and tells the author (debugreload, F5).
+    void ReloadWithMessage(bool dialog);
     // The frame's script loop (runs commands until one waits).
     void RunScript();
     // Whether a debug skip lets the current wait end at once.
@@ -256,6 +314,16 @@ private:
     // Save-data seam: the tag joins the current page's record unless replayed.
     void RecordText(const CScriptBlock& command, bool restoring);
     void QueueNewPage(CScriptBlock again);
+    // Reading state and engine events (tags_reading.cpp).
+    void TagWait(CScriptBlock& command, bool restoring);
+    void TagAutoMode(CScriptBlock& command, bool restoring);
+    void TagSkip(CScriptBlock& command, bool restoring);
+    void TagAlreadyRead(CScriptBlock& command, bool restoring);
+    void TagHide(CScriptBlock& command, bool restoring);
+    void TagRightClick(CScriptBlock& command, bool restoring);
+    void TagAvoid(CScriptBlock& command, bool restoring);
+    void TagSetOnEvent(CScriptBlock& command, bool restoring);
+    void TagDelOnEvent(CScriptBlock& command, bool restoring);
     // Fonts (tags_font.cpp).
     void TagFontDefault(CScriptBlock& command, bool restoring);
     void TagFontInit(CScriptBlock& command, bool restoring);
@@ -302,6 +370,10 @@ private:
     std::unique_ptr<CMessageLayers> m_messages;
     std::shared_ptr<CEnginePointerState> m_pointer;
     std::vector<CScriptBlock> m_deferredHandlers;  // run newest first by PopState
+    SReadingState m_reading;
+    CScriptBlock m_windowButtonSlot;  // survives Boot, unlike the other slots
+    CAlreadyReadSets m_alreadyRead;
+    int32_t m_reportedDirection = 0;
     // The tween tags' state (the open tween set, message layer tween ids,
     // the pending wait). Tween completions hold it weakly: a completion
     // that outlives the engine in the process-wide tween table does nothing.

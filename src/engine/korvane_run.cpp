@@ -5,8 +5,6 @@
 #include "engine/attribute_evaluation.h"
 #include "engine/korvane_variables.h"
 #include "fs/encoding.h"
-#include "input/key_config.h"
-#include "text/text_layer.h"
 
 namespace korvane {
 
@@ -30,24 +28,6 @@ void CKorvane::PollDebugger() {}
 void CKorvane::CallEnterFrameHook() {}
 void CKorvane::ApplyVolumes() {}
 
-// The click wait ends on the advance role: text still appearing is first
-// shown whole. Auto mode, skip modes, hiding, the backlog and the
-// right-click menu join this check with the reading state.
-bool CKorvane::CheckReadingStateKeys() {
-    if (m_caret.state != EState::ClickWait || !m_keyConfig->IsRoleDecide(kRoleAdvance)) return false;
-    const std::shared_ptr<CTextLayer> layer = CurrentTextLayer();
-    if (layer && !layer->IsAppearanceDone()) {
-        layer->FinishAppearance();
-        m_variables->SetInt("s.clickskip", 1);
-        return false;
-    }
-    if (m_caret.waitTime || m_caret.waitText || m_caret.waitTextDone || m_caret.waitSound || m_caret.waitVideo) {
-        m_variables->SetInt("s.clickskip", 1);
-    }
-    SetState(EState::Running);
-    return false;
-}
-
 void CKorvane::RunPostedCallbacks() {
     std::vector<std::function<void()>> posted;
     posted.swap(m_posted);
@@ -56,9 +36,17 @@ void CKorvane::RunPostedCallbacks() {
 
 void CKorvane::RunScript() {
     for (;;) {
-        if (m_caret.state == EState::Exit) return;
-        // Waits end through the reading state, or at once under a debug skip.
-        if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return;
+        const EState state = m_caret.state;
+        if (state == EState::Exit) return;
+        if (state == EState::ClickWait || state == EState::Stopped || state == EState::Waiting) {
+            // A wait that ends lets commands run on in this frame.
+            if (!CheckWaits() || m_caret.state != EState::Running) return;
+            continue;
+        }
+        if (state != EState::Running) {
+            CheckModalState();
+            return;
+        }
         if (!m_caret.queue.empty()) {
             CScriptBlock command = std::move(m_caret.queue.front());
             m_caret.queue.pop_front();
@@ -66,8 +54,15 @@ void CKorvane::RunScript() {
         } else {
             const SParsedScript* script = m_caret.file.empty() ? nullptr : m_scripts.Find(m_caret.file);
             if (script && m_caret.index >= 0 && size_t(m_caret.index) < script->commands.size()) {
-                // Advance first, so jumps and calls made by the command see the next position.
                 const CScriptBlock& command = script->commands[size_t(m_caret.index)];
+                if (m_reading.alreadyReadRecording && command.GetName() != "alreadyread") {
+                    const std::string file = m_caret.file;
+                    const int32_t index = m_caret.index;
+                    MarkAlreadyRead(file, index);
+                    // A slot run by the step may have moved the position.
+                    if (m_caret.file != file || m_caret.index != index || m_caret.state != EState::Running) continue;
+                }
+                // Advance first, so jumps and calls made by the command see the next position.
                 ++m_caret.index;
                 Dispatch(command, false);
             } else if (Return()) {
@@ -82,6 +77,7 @@ void CKorvane::RunScript() {
             // Lua's luaOnDebugSkipOut runs here once those exist.
             m_debugSkipTarget = -1;
         }
+        // A command that waits ends the frame (a debug skip goes on).
         if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return;
     }
 }

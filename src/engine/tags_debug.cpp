@@ -18,9 +18,11 @@ void CKorvane::TagDebugPrint(CScriptBlock& command, bool) {
 }
 
 // debugreload: drops every loaded scenario and reloads the ones in use.
-void CKorvane::TagDebugReload(CScriptBlock& command, bool) {
+void CKorvane::TagDebugReload(CScriptBlock& command, bool) { ReloadWithMessage(AttrText(command, "dialog") != "0"); }
+
+void CKorvane::ReloadWithMessage(bool dialog) {
     ReloadAll();
-    if (m_message && AttrText(command, "dialog") != "0") {
+    if (m_message && dialog) {
         m_message(FromUtf8("デバッグ"),
                   FromUtf8("読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
                            "スクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。"));

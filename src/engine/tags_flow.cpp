@@ -68,8 +68,12 @@ void CKorvane::TagReturn(CScriptBlock&, bool) {
 // exit: ends the game.
 void CKorvane::TagExit(CScriptBlock&, bool) { SetState(EState::Exit); }
 
-// stop: waits until an event handler moves the script on (waits).
-void CKorvane::TagStop(CScriptBlock&, bool) { SetState(EState::Stopped); }
+// stop: waits until an event handler moves the script on (waits); it may
+// end auto mode. The click glyph is updated here once it is drawn.
+void CKorvane::TagStop(CScriptBlock&, bool) {
+    SetState(EState::Stopped);
+    if (m_reading.autoStopByStop) SetAutoMode(false, false);
+}
 
 // tag: runs the tag described by "data" (name, then attribute name/value pairs).
 void CKorvane::TagTag(CScriptBlock& command, bool restoring) {

@@ -1,6 +1,7 @@
-// Layer event tags: lyevent, setonclick, setonrollover, setonrollout,
-// setondragin, setondrag, setondragout and delonclick … delondragout (the
-// forms with a layer "id"). None of them waits.
+// Layer event tags: lyevent, and the layer forms of setonclick,
+// setonrollover, setonrollout, setondragin, setondrag, setondragout and
+// delonclick … delondragout (reached through the shared registration
+// handlers of tags_reading.cpp). None of them waits.
 #include <string_view>
 
 #include "display/korvane_layer.h"
