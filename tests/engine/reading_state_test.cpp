@@ -11,7 +11,7 @@
 #include "display/pointer_state.h"
 #include "display/stage.h"
 #include "display/tween_table.h"
-#include "engine/engine_fixture.h"
+#include "engine/stage_engine_fixture.h"
 #include "engine/korvane_variables.h"
 #include "gfx/software_renderer.h"
 #include "input/fake_input_device.h"
@@ -24,7 +24,6 @@ namespace {
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
-using testing_input::CFakeInputDevice;
 using testing_input::FrameTime;
 
 constexpr int kEnter = 13;
@@ -36,23 +35,10 @@ constexpr int kKeyB = 66;
 constexpr int kKeyC = 67;
 constexpr int kRightButton = 2;
 
-class CReadingStateTest : public CEngineTest {
+class CReadingStateTest : public CStageEngineTest {
 protected:
-    void SetUp() override {
-        CEngineTest::SetUp();
-        CTweenTable::Global().Clear();
-        ASSERT_FALSE(m_renderer->Initialise(std::make_shared<CHeadlessPresenter>(), 320, 240));
-    }
-    void TearDown() override {
-        CEngineTest::TearDown();
-        CTweenTable::Global().Clear();
-    }
     CKorvane& Start(const std::string& script) {
-        Write("main.iet", script);
-        CKorvane& engine = Engine(2);
-        engine.SetRenderer(m_renderer);
-        engine.SetInputDevice(&m_device);
-        EXPECT_FALSE(engine.Boot(false));
+        CKorvane& engine = StartOnStage(script, 2);
         m_frame = 0;
         m_firstLine = Lines().size();
         return engine;
@@ -68,10 +54,6 @@ protected:
         m_device.down.reset(size_t(code));
         RunTo(engine, m_frame + 1);
     }
-    std::string Variable(CKorvane& engine, const std::string& name) {
-        CVariant* value = engine.Variables().Find(name);
-        return value ? value->GetString() : "<none>";
-    }
     // How many log lines of the current engine end in `text` (debugprint
     // writes "file(line): text").
     int Count(const std::string& text) {
@@ -84,8 +66,6 @@ protected:
         return pointer && pointer->IsInputIgnored();
     }
 
-    std::shared_ptr<CSoftwareRenderer> m_renderer = std::make_shared<CSoftwareRenderer>();
-    CFakeInputDevice m_device;
     int m_frame = 0;
     size_t m_firstLine = 0;
 };

@@ -7,7 +7,7 @@
 
 #include "display/stage.h"
 #include "display/tween_table.h"
-#include "engine/engine_fixture.h"
+#include "engine/stage_engine_fixture.h"
 #include "engine/korvane_variables.h"
 #include "engine/message_layers.h"
 #include "gfx/software_renderer.h"
@@ -22,31 +22,14 @@ namespace {
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing_input::CFakeInputDevice;
 using testing_input::FrameTime;
 using testing_input::KeyPress;
 using testing_input::Text;
 
 // A 320 × 240 stage; the default text style is narrowed by each script.
-class CTextTagsTest : public CEngineTest {
+class CTextTagsTest : public CStageEngineTest {
 protected:
-    void SetUp() override {
-        CEngineTest::SetUp();
-        CTweenTable::Global().Clear();
-        ASSERT_FALSE(m_renderer->Initialise(std::make_shared<CHeadlessPresenter>(), 320, 240));
-    }
-    void TearDown() override {
-        CEngineTest::TearDown();
-        CTweenTable::Global().Clear();
-    }
-    CKorvane& Start(const std::string& script, int level = 3) {
-        Write("main.iet", script);
-        CKorvane& engine = Engine(level);
-        engine.SetRenderer(m_renderer);
-        engine.SetInputDevice(&m_device);
-        EXPECT_FALSE(engine.Boot(false));
-        return engine;
-    }
+    CKorvane& Start(const std::string& script, int level = 3) { return StartOnStage(script, level); }
     void Frames(CKorvane& engine, int from, int to) {
         for (int frame = from; frame < to; ++frame) engine.Update(FrameTime(frame));
     }
@@ -57,10 +40,6 @@ protected:
         m_device.down.reset(13);
         Frames(engine, frame + 1, frame + 2);
     }
-    std::string Variable(CKorvane& engine, const std::string& name) {
-        CVariant* value = engine.Variables().Find(name);
-        return value ? value->GetString() : "<none>";
-    }
     std::vector<std::string> RecordNames(CKorvane& engine) {
         std::vector<std::string> names;
         for (const CScriptBlock& tag : engine.MessageLayers().Current()->pageRecord) {
@@ -68,9 +47,6 @@ protected:
         }
         return names;
     }
-
-    std::shared_ptr<CSoftwareRenderer> m_renderer = std::make_shared<CSoftwareRenderer>();
-    CFakeInputDevice m_device;
 };
 
 TEST_F(CTextTagsTest, ChgmsgCreatesTheLayerAndPrintWaitsForAClick) {

@@ -1,0 +1,48 @@
+// An engine on a 320 × 240 software stage with a fake input device, for the
+// tests of tags that draw, wait and read input.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "display/tween_table.h"
+#include "engine/engine_fixture.h"
+#include "engine/korvane_variables.h"
+#include "gfx/software_renderer.h"
+#include "input/fake_input_device.h"
+#include "platform/headless/headless_presenter.h"
+
+namespace korvane {
+
+class CStageEngineTest : public CEngineTest {
+protected:
+    void SetUp() override {
+        CEngineTest::SetUp();
+        // The tween table is process-wide: no test sees another's tweens.
+        CTweenTable::Global().Clear();
+        ASSERT_FALSE(m_renderer->Initialise(std::make_shared<CHeadlessPresenter>(), 320, 240));
+    }
+    void TearDown() override {
+        CEngineTest::TearDown();
+        CTweenTable::Global().Clear();
+    }
+    // A fresh engine logging up to `level`, booted on `script` as main.iet
+    // (no frame run yet).
+    CKorvane& StartOnStage(const std::string& script, int level) {
+        Write("main.iet", script);
+        CKorvane& engine = Engine(level);
+        engine.SetRenderer(m_renderer);
+        engine.SetInputDevice(&m_device);
+        EXPECT_FALSE(engine.Boot(false));
+        return engine;
+    }
+    std::string Variable(CKorvane& engine, const std::string& name) {
+        CVariant* value = engine.Variables().Find(name);
+        return value ? value->GetString() : "<none>";
+    }
+
+    std::shared_ptr<CSoftwareRenderer> m_renderer = std::make_shared<CSoftwareRenderer>();
+    testing_input::CFakeInputDevice m_device;
+};
+
+}  // namespace korvane
