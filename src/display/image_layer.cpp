@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gfx/layer_draw.h"
+#include "gfx/rule_mask.h"
 
 namespace korvane {
 namespace {
@@ -96,6 +97,30 @@ bool CLayer::SetMask(std::shared_ptr<ISurface> mask) {
         AddDirty(kDirtyContent);
     }
     return false;
+}
+
+void CLayer::SetIntegerPair(std::pair<int, int> pair) {
+    if (m_pair != pair) {
+        m_pair = pair;
+        AddDirty(kDirtyContent);  // the rule coverage moves with the step
+    }
+}
+
+std::shared_ptr<const ISurface> CLayer::CurrentMask() {
+    if (!m_mask || m_pair.first < 0) {
+        m_ruleCoverage.reset();
+        return m_mask;
+    }
+    if (!m_ruleCoverage || m_ruleCoverage->GetWidth() != m_mask->GetWidth() ||
+        m_ruleCoverage->GetHeight() != m_mask->GetHeight()) {
+        m_ruleCoverage = std::make_shared<CSurface>();
+        if (m_ruleCoverage->Create(m_mask->GetWidth(), m_mask->GetHeight(), ISurface::kPixelBits8, 0)) {
+            m_ruleCoverage.reset();
+            return m_mask;
+        }
+    }
+    BuildRuleMask(*m_ruleCoverage, *m_mask, m_pair.first, m_pair.second);
+    return m_ruleCoverage;
 }
 
 void CLayer::SetColourKey(uint32_t key) {
@@ -234,7 +259,7 @@ void CLayer::Prepare(const CMatrix2D& world, int dirtyBits) {
     }
     SResampleRequest request;
     request.image = m_image;
-    request.mask = m_mask;
+    request.mask = CurrentMask();
     const TRect<float> clip = GetClip();
     if (clip.width != 0) {
         request.clip = TRect<int>::FromSize(ToPixel(clip.left), ToPixel(clip.top), ToPixel(clip.width),

@@ -34,7 +34,9 @@ public:
     void SetImage(std::shared_ptr<ISurface> image) override;
     bool SetMask(std::shared_ptr<ISurface> mask) override;
     void SetColourKey(uint32_t key) override;
-    void SetIntegerPair(std::pair<int, int> pair) override { m_pair = pair; }
+    // (vague, step) of a rule transition: with vague ≥ 0 the mask is a rule
+    // image turned into coverage each time the pair changes.
+    void SetIntegerPair(std::pair<int, int> pair) override;
     void SetClickableThreshold(int threshold) override { m_clickableThreshold = threshold; }
     void SetDraggable(bool draggable) override { m_draggable = draggable; }
     void SetDragArea(const TRect<float>& area) override { m_dragArea = area; }
@@ -62,10 +64,14 @@ private:
     bool HasActiveHandler(int type) const;
     void FireIfActive(int type);
     void Drag(const IPointerState& pointer);
+    // The mask the next prepared copy uses: the plain mask, or the rule
+    // coverage of the mask for the current (vague, step).
+    std::shared_ptr<const ISurface> CurrentMask();
 
     std::shared_ptr<CDisplayContext> m_context;
     std::shared_ptr<ISurface> m_image;
     std::shared_ptr<ISurface> m_mask;  // 8-bit, the image's size
+    std::shared_ptr<ISurface> m_ruleCoverage;  // working mask while the pair's vague is ≥ 0
     uint32_t m_colourKey = 0;
     std::pair<int, int> m_pair{-1, 0};
     int m_clickableThreshold = 0;

@@ -60,6 +60,7 @@ public:
     void RemoveControl(int id) { m_controls.erase(id); }
     std::shared_ptr<IDisplayObject> FindControl(int id) const;
     void SetTransition(std::shared_ptr<IStageTransition> transition) { m_transition = std::move(transition); }
+    const std::shared_ptr<IStageTransition>& GetTransition() const { return m_transition; }
     bool IsTransitionRunning() const { return m_transition && m_transition->IsRunning(); }
     // The picture of avoid mode, drawn over the message layers; null: none.
     void SetAvoidPicture(std::shared_ptr<IDisplayObject> picture) { m_avoidPicture = std::move(picture); }

@@ -92,6 +92,8 @@ void CKorvane::RegisterCommands() {
         {"tweenset", &CKorvane::TagTweenSet},
         {"/tweenset", &CKorvane::TagTweenSetEnd},
         {"flip", &CKorvane::TagFlip},
+        {"trans", &CKorvane::TagTransition},
+        {"lyedit", &CKorvane::TagLayerEdit},
         {"keyconfig", &CKorvane::TagKeyConfig},
         {"mouse", &CKorvane::TagMouse},
         {"ime", &CKorvane::TagIme},

@@ -75,6 +75,7 @@ bool CKorvane::Boot(bool restart) {
     m_deferredHandlers.clear();
     ResetReadingState();
     CTweenTable::Global().Clear();
+    ResetTransition();  // its tween went with the table
     m_tweenTags.reset();
     ResetMessageLayers();
     // A restart begins with an empty layer tree.

@@ -33,6 +33,7 @@ class CStage;
 class CSurfaceManager;
 class CEnginePointerState;
 class CKorvaneLayer;
+class CStageTransition;
 struct STweenTagState;
 class CMessageLayers;
 struct SMessageLayerState;
@@ -274,6 +275,19 @@ private:
     void TagLayerDrag(CScriptBlock& command, bool restoring);
     void TagLayerSave(CScriptBlock& command, bool restoring);
     void TagFlip(CScriptBlock& command, bool restoring);
+    // Transitions and pixel filters (tags_transition.cpp).
+    void TagTransition(CScriptBlock& command, bool restoring);
+    void TagLayerEdit(CScriptBlock& command, bool restoring);
+    // The stage's transition object, made on first use (null without a stage).
+    CStageTransition* Transition();
+    // A running transition's tween jumps to its end, whose completion runs
+    // the finish procedure; true when a transition was running.
+    bool FinishRunningTransition();
+    // The finish procedure: commit the back pages, end the transition and
+    // let a waiting interpreter resume.
+    void EndTransition();
+    // No transition runs or is waited for (boot, a new stage).
+    void ResetTransition();
     // The tree layer at a dotted path ("!" the root when `rootAllowed`); null when absent.
     std::shared_ptr<CKorvaneLayer> FindTagLayer(const std::string& id, bool rootAllowed) const;
     // Removes the layer at `id` with its subtree; true when there is none.
@@ -378,6 +392,9 @@ private:
     // the pending wait). Tween completions hold it weakly: a completion
     // that outlives the engine in the process-wide tween table does nothing.
     std::shared_ptr<STweenTagState> m_tweenTags;
+    std::shared_ptr<CStageTransition> m_transition;  // bound to the current stage
+    int m_transitionTween = 0;         // id in the tween table; 0: none
+    bool m_transitionWaiting = false;  // the interpreter waits for the transition
 };
 
 }  // namespace korvane

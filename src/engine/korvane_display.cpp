@@ -21,6 +21,7 @@ namespace korvane {
 
 void CKorvane::SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer) {
     ResetMessageLayers();  // they belong to the old stage
+    ResetTransition();
     m_stage.reset();
     m_surfaces.reset();
     m_renderer = std::move(renderer);

@@ -191,7 +191,7 @@ bool CKorvane::OfferWindowButton(int button) {
         PopState();
         break;
     default:
-        // A running transition is finished here once transitions exist.
+        FinishRunningTransition();
         break;
     }
     m_variables->SetInt("s.status.windowbutton", button);

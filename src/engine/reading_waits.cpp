@@ -191,7 +191,9 @@ void CKorvane::CheckModalState() {
     switch (m_caret.state) {
     case EState::SkippableTransition:
         if (Fires(kRoleAdvance) || IsSkipping()) {
-            // The transition is finished at once here once transitions exist.
+            // The tween jumps to its end; its completion commits and resumes.
+            if (!FinishRunningTransition()) EndTransition();
+            if (m_caret.state == EState::SkippableTransition) SetState(EState::Running);
             m_variables->SetInt("s.clickskip", 1);
         }
         break;

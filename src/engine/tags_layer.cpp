@@ -158,7 +158,9 @@ void CKorvane::TagLayerSave(CScriptBlock& command, bool) {
 
 // flip: shows the back pages of every layer at once (not during a debug skip).
 void CKorvane::TagFlip(CScriptBlock&, bool) {
-    if (m_stage && m_debugSkipTarget < 0) m_stage->Commit();
+    if (!m_stage || m_debugSkipTarget >= 0) return;
+    // A running transition ends through its tween, so its wait ends too.
+    if (!FinishRunningTransition()) EndTransition();
 }
 
 }  // namespace korvane
