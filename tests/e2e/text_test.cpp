@@ -2,12 +2,12 @@
 // headless, a scripted click turns the page, and a typed entry is printed
 // into the layer; the test reads the screenshot and the log.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "png_image.h"
 #include "program_runner.h"
 
 namespace korvane {
@@ -15,17 +15,9 @@ namespace {
 
 // Brightness (the green channel) of the pixel at (x, y) of a PNG; -1 when unreadable.
 int Brightness(const std::string& path, int x, int y) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return -1;
-    }
-    if (x < 0 || y < 0 || x >= int(image.width) || y >= int(image.height)) return -1;
-    return rgba[(size_t(y) * image.width + size_t(x)) * 4 + 1];
+    SImage image;
+    if (!ReadPng(path, image) || x < 0 || y < 0 || x >= image.width || y >= image.height) return -1;
+    return int(image.Rgb(x, y) >> 8 & 0xFF);
 }
 
 constexpr const char* kSystemIni = "[WINDOWS]\nWIDTH=160\nHEIGHT=120\nCHARSET=UTF-8\nNO_SAVE=1\nDEBUG_MODE=1\nDEBUG_LEVEL=2\n";

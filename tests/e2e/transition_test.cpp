@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "png_image.h"
 #include "program_runner.h"
 
 namespace korvane {
@@ -25,31 +26,6 @@ constexpr uint32_t kNavy = 0x000080;  // the old picture
 constexpr uint32_t kRed = 0xFF0000;   // the new picture
 constexpr int kTransitionMs = 2000;
 
-struct SImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-
-    uint32_t Rgb(int x, int y) const {
-        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-bool ReadPng(const std::string& path, SImage& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    out.width = int(image.width);
-    out.height = int(image.height);
-    return true;
-}
 
 // A greyscale rule whose value grows from 0 at the left to 255 at the right.
 bool WriteGradientRule(const std::string& path) {
