@@ -7,15 +7,10 @@
 #include "engine/variant.h"
 #include "input/key_config.h"
 #include "input/korvane_input.h"
+#include "platform/input_device.h"
 #include "text/text_layer.h"
 
 namespace korvane {
-
-namespace {
-
-constexpr int kKeyF5 = 116;  // debug reload
-
-}  // namespace
 
 bool CKorvane::Fires(int role) { return m_keyConfig->IsRoleDecide(role); }
 

@@ -70,6 +70,7 @@ inline constexpr int kKeyDown = 40;
 inline constexpr int kKeyDelete = 46;
 inline constexpr int kKeyA = 65;
 inline constexpr int kKeyF4 = 115;
+inline constexpr int kKeyF5 = 116;
 inline constexpr int kKeyWheelForward = 136;
 inline constexpr int kKeyWheelBackward = 137;
 inline constexpr int kKeyTwoFingers = 139;

@@ -26,33 +26,20 @@ using testing::HasSubstr;
 using testing::Not;
 using testing_input::FrameTime;
 
-constexpr int kEnter = 13;
-constexpr int kShift = 16;
-constexpr int kCtrl = 17;
-constexpr int kSpace = 32;
-constexpr int kKeyA = 65;
-constexpr int kKeyB = 66;
-constexpr int kKeyC = 67;
-constexpr int kRightButton = 2;
+constexpr int kEnter = kKeyReturn;
+constexpr int kShift = kKeyShift;
+constexpr int kCtrl = kKeyControl;
+constexpr int kSpace = kKeySpace;
+constexpr int kKeyB = kKeyA + 1;
+constexpr int kKeyC = kKeyA + 2;
+constexpr int kRightButton = kKeyRightButton;
 
 class CReadingStateTest : public CStageEngineTest {
 protected:
     CKorvane& Start(const std::string& script) {
         CKorvane& engine = StartOnStage(script, 2);
-        m_frame = 0;
         m_firstLine = Lines().size();
         return engine;
-    }
-    // Runs frames until (not including) frame `to`.
-    void RunTo(CKorvane& engine, int to) {
-        for (; m_frame < to; ++m_frame) engine.Update(FrameTime(m_frame));
-    }
-    // `code` held for one frame, then released for one.
-    void Press(CKorvane& engine, int code) {
-        m_device.down.set(size_t(code));
-        RunTo(engine, m_frame + 1);
-        m_device.down.reset(size_t(code));
-        RunTo(engine, m_frame + 1);
     }
     // How many log lines of the current engine end in `text` (debugprint
     // writes "file(line): text").
@@ -66,7 +53,6 @@ protected:
         return pointer && pointer->IsInputIgnored();
     }
 
-    int m_frame = 0;
     size_t m_firstLine = 0;
 };
 

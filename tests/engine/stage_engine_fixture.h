@@ -34,7 +34,22 @@ protected:
         engine.SetRenderer(m_renderer);
         engine.SetInputDevice(&m_device);
         EXPECT_FALSE(engine.Boot(false));
+        m_frame = 0;
         return engine;
+    }
+    // Runs frames m_frame .. to − 1 (rendering each when m_render is set).
+    void RunTo(CKorvane& engine, int to) {
+        for (; m_frame < to; ++m_frame) {
+            engine.Update(testing_input::FrameTime(m_frame));
+            if (m_render) engine.Render();
+        }
+    }
+    // `code` held for one frame, then released for one.
+    void Press(CKorvane& engine, int code) {
+        m_device.down.set(size_t(code));
+        RunTo(engine, m_frame + 1);
+        m_device.down.reset(size_t(code));
+        RunTo(engine, m_frame + 1);
     }
     std::string Variable(CKorvane& engine, const std::string& name) {
         CVariant* value = engine.Variables().Find(name);
@@ -43,6 +58,8 @@ protected:
 
     std::shared_ptr<CSoftwareRenderer> m_renderer = std::make_shared<CSoftwareRenderer>();
     testing_input::CFakeInputDevice m_device;
+    int m_frame = 0;
+    bool m_render = false;
 };
 
 }  // namespace korvane

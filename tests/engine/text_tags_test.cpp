@@ -35,10 +35,8 @@ protected:
     }
     // Enter pressed for one frame (the advance role), then released.
     void PressEnter(CKorvane& engine, int frame) {
-        m_device.down.set(13);
-        Frames(engine, frame, frame + 1);
-        m_device.down.reset(13);
-        Frames(engine, frame + 1, frame + 2);
+        m_frame = frame;
+        Press(engine, kKeyReturn);
     }
     std::vector<std::string> RecordNames(CKorvane& engine) {
         std::vector<std::string> names;

@@ -20,29 +20,15 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_input::FrameTime;
 
-constexpr int kEnter = 13;
-constexpr int kCtrl = 17;
+constexpr int kEnter = kKeyReturn;
+constexpr int kCtrl = kKeyControl;
 constexpr char kLayerA[] = "[lyc id=a width=4 height=4 color=ff0000]\n";
 
 class CTransitionTagsTest : public CStageEngineTest {
 protected:
     CKorvane& Start(const std::string& script) {
-        CKorvane& engine = StartOnStage(script, 2);
-        m_frame = 0;
-        return engine;
-    }
-    // Runs frames until (not including) frame `to`.
-    void RunTo(CKorvane& engine, int to) {
-        for (; m_frame < to; ++m_frame) {
-            engine.Update(FrameTime(m_frame));
-            engine.Render();
-        }
-    }
-    void Press(CKorvane& engine, int code) {
-        m_device.down.set(size_t(code));
-        RunTo(engine, m_frame + 1);
-        m_device.down.reset(size_t(code));
-        RunTo(engine, m_frame + 1);
+        m_render = true;
+        return StartOnStage(script, 2);
     }
     static bool IsShown(CKorvane& engine, const std::string& name) {
         return engine.Stage()->GetRoot()->GetForeChildren().count(name) == 1;
@@ -60,8 +46,6 @@ protected:
     std::vector<std::string> After(size_t first) const {
         return std::vector<std::string>(Lines().begin() + std::ptrdiff_t(first), Lines().end());
     }
-
-    int m_frame = 0;
 };
 
 TEST_F(CTransitionTagsTest, CrossFadeWaitsForItsTweenThenShowsTheBackPages) {
