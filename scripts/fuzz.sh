@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one target with libFuzzer for a while: scripts/fuzz.sh TARGET SECONDS
-# (TARGET is a fuzz/fuzz_TARGET.cpp name such as "parser"; "all" runs every
+# (TARGET is a name given to korvane_fuzz_target in fuzz/*.cmake, such as
+# "parser"; "all" runs every
 # target one after another). Builds with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz. New inputs go to
 # build/fuzz/corpus/TARGET (seeded from fuzz/corpus/TARGET, which stays as it
@@ -11,7 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
-  echo "usage: scripts/fuzz.sh TARGET SECONDS   (TARGET: a name from fuzz/*.cmake, or all)" >&2
+  echo "usage: scripts/fuzz.sh TARGET SECONDS   (TARGET: a fuzz target name, or all)" >&2
   exit 2
 fi
 target="$1"
@@ -24,14 +25,14 @@ if [ ! -f "$build/build.ninja" ]; then
     -DKORVANE_LIBFUZZER=ON -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF >/dev/null
 fi
 
+# The targets the fuzz lists declare, in file order.
+mapfile -t known < <(sed -n 's/^korvane_fuzz_target(\([a-z_0-9]*\).*/\1/p' "$root"/fuzz/*.cmake)
 targets=()
 if [ "$target" = all ]; then
-  for list in "$root"/fuzz/*.cmake; do
-    targets+=("$(basename "$list" .cmake)")
-  done
+  targets=("${known[@]}")
 else
-  if [ ! -f "$root/fuzz/$target.cmake" ]; then
-    echo "fuzz: no target \"$target\" (fuzz/$target.cmake does not exist)" >&2
+  if ! printf '%s\n' "${known[@]}" | grep -qx -- "$target"; then
+    echo "fuzz: no target \"$target\" (known: ${known[*]})" >&2
     exit 2
   fi
   targets+=("$target")
