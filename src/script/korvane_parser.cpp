@@ -155,7 +155,8 @@ void CKorvaneParser::OnInvalidByte(uint8_t byte, int32_t line) {
     int32_t& last = byte == 0 ? m_lastZeroByteLine : m_lastInvalidByteLine;
     if (last == line) return;
     last = line;
-    Warn(line, byte == 0 ? ParserMessage(EParserMessage::ZeroByte, GetCharset()) : InvalidByteMessage(byte, GetCharset()));
+    Warn(line, byte == 0 ? ParserMessage(EParserMessage::ZeroByte, GetCharset())
+                         : InvalidByteMessage(byte, GetCharset()));
 }
 
 void CKorvaneParser::OnUnclosedTag(EUnclosed what, int32_t line) {

@@ -10,7 +10,8 @@ namespace korvane {
 namespace {
 
 // How text treats a byte: part of the current run, the lead byte of a
-// multi-byte character (also part of the run), or something to look at.
+// multi-byte character or an invalid byte (also part of the run, once its
+// trail bytes are checked), or something to look at.
 constexpr uint8_t kTextPlain = 0;
 constexpr uint8_t kTextMultiByte = 1;
 constexpr uint8_t kTextSpecial = 2;
@@ -70,7 +71,9 @@ CScriptParser::CScriptParser() : m_charset(GetEngineCharset()) {
 
 CScriptParser::SScanTable CScriptParser::MakeScanTable(std::string_view delimiters, bool stopAtBracket) const {
     SScanTable table;
-    for (size_t byte = 0; byte < 256; ++byte) table.kind[byte] = m_textClass[byte] == kTextMultiByte ? kTextMultiByte : kTextPlain;
+    for (size_t byte = 0; byte < 256; ++byte) {
+        table.kind[byte] = m_textClass[byte] == kTextMultiByte ? kTextMultiByte : kTextPlain;
+    }
     for (char c : {'\n', '\t', '\r', ';', '/', kEscape, '\0'}) table.kind[uint8_t(c)] = kTextSpecial;
     if (stopAtBracket) table.kind[uint8_t(kOpenBracket)] = kTextSpecial;
     for (char c : delimiters) {
