@@ -126,6 +126,46 @@ void ParseScenario(benchmark::State& state, bool freshMemory) {
 void BM_ParseScenario(benchmark::State& state) { ParseScenario(state, true); }
 BENCHMARK(BM_ParseScenario)->Unit(benchmark::kMillisecond);
 
+// The first `lines` lines of the scenario.
+std::string ScenarioLines(size_t lines) {
+    const std::string& text = Scenario();
+    size_t end = 0;
+    for (size_t i = 0; i < lines && end < text.size(); ++i) {
+        size_t next = text.find('\n', end);
+        end = next == std::string::npos ? text.size() : next + 1;
+    }
+    return text.substr(0, end);
+}
+
+// Memory the parse result of a 100,000-line script holds while it lives
+// (what a script costs in the script store): the heap in use after the
+// parse, less the heap in use before it, the text excluded.
+void BM_ParsedScriptMemory(benchmark::State& state) {
+    CEngineCharsetScope scope(ECharset::ShiftJis);
+    const std::string text = ScenarioLines(100000);
+    double held = 0;
+    for (auto _ : state) {
+#ifdef __GLIBC__
+        struct mallinfo2 before = mallinfo2();
+#endif
+        SParsedScript script;
+        {
+            CKorvaneParser parser(TagIni());
+            script = parser.Parse(text);
+        }
+#ifdef __GLIBC__
+        struct mallinfo2 after = mallinfo2();
+        held = double((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd));
+#endif
+        benchmark::DoNotOptimize(script.commands.data());
+        ReleaseOutsideTiming(state, script, false);
+    }
+    state.counters["held_MB"] = held / 1e6;
+    state.counters["text_MB"] = double(text.size()) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParsedScriptMemory)->Unit(benchmark::kMillisecond);
+
 // Reference: one memchr pass finding every line feed.
 void BM_CountLineFeeds(benchmark::State& state) {
     const std::string& text = Scenario();

@@ -38,6 +38,30 @@ void CheckJumps(const korvane::SParsedScript& script) {
     }
 }
 
+// Every warning names a line of the text; zero bytes are dropped from
+// everything but the raw text of lua blocks.
+void CheckFaults(const korvane::SParsedScript& script, std::string_view bytes) {
+    size_t lines = 1;
+    for (char c : bytes) lines += c == '\n';
+    for (const std::string& warning : script.warnings) {
+        Check(warning.size() > 1 && warning[0] == '(');
+        size_t line = 0;
+        for (size_t i = 1; i < warning.size() && warning[i] != ')'; ++i) {
+            Check(warning[i] >= '0' && warning[i] <= '9');
+            line = line * 10 + size_t(warning[i] - '0');
+            Check(line <= lines);
+        }
+        Check(line >= 1);
+    }
+    for (const korvane::CScriptBlock& command : script.commands) {
+        Check(command.GetName().find('\0') == std::string::npos);
+        if (command.GetName() == "lua") continue;
+        for (const auto& [name, value] : command.Attributes()) {
+            Check(name.find('\0') == std::string::npos && value.find('\0') == std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CIni ini(charset);
         ini.Parse(kTagIni);
         CKorvaneParser parser(ini);
-        CheckJumps(parser.Parse(bytes));
+        SParsedScript script = parser.Parse(bytes);
+        CheckJumps(script);
+        CheckFaults(script, bytes);
     }
     SParsedScript compiled;
     bool endedEarly = ReadCompiledScript(bytes, compiled);

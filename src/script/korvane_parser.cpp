@@ -56,6 +56,8 @@ SParsedScript CKorvaneParser::Parse(std::string_view text) {
     m_script = SParsedScript();
     m_openIfs.clear();
     m_openLoops.clear();
+    m_lastInvalidByteLine = 0;
+    m_lastZeroByteLine = 0;
     ResetDirectives();
     m_script.commands.reserve(EstimateCommandCount(text));
     RunParse(text);
@@ -148,5 +150,18 @@ void CKorvaneParser::OnLineEnd(std::string_view lastCharacter) {
 }
 
 void CKorvaneParser::OnBlankLine() { ParseSnippet(m_blankLineText); }
+
+void CKorvaneParser::OnInvalidByte(uint8_t byte, int32_t line) {
+    int32_t& last = byte == 0 ? m_lastZeroByteLine : m_lastInvalidByteLine;
+    if (last == line) return;
+    last = line;
+    Warn(line, byte == 0 ? ParserMessage(EParserMessage::ZeroByte, GetCharset())
+                         : InvalidByteMessage(byte, GetCharset()));
+}
+
+void CKorvaneParser::OnUnclosedTag(EUnclosed what, int32_t line) {
+    EParserMessage message = what == EUnclosed::Quote ? EParserMessage::UnclosedQuote : EParserMessage::UnclosedTag;
+    Warn(line, ParserMessage(message, GetCharset()));
+}
 
 }  // namespace korvane

@@ -42,6 +42,8 @@ protected:
     void OnText(std::string_view text) override;
     void OnLineEnd(std::string_view lastCharacter) override;
     void OnBlankLine() override;
+    void OnInvalidByte(uint8_t byte, int32_t line) override;
+    void OnUnclosedTag(EUnclosed what, int32_t line) override;
 
 private:
     // An `if` whose `/if` has not come yet.
@@ -82,6 +84,9 @@ private:
     SParsedScript m_script;
     std::vector<SOpenIf> m_openIfs;
     std::vector<int32_t> m_openLoops;  // the `loop` commands
+    // Bad bytes are reported once per line, zero bytes apart from the others.
+    int32_t m_lastInvalidByteLine = 0;
+    int32_t m_lastZeroByteLine = 0;
 
     // Auto-insert texts, parsed where they are inserted.
     std::string m_blankLineText;

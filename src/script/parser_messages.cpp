@@ -27,6 +27,9 @@ const char* MessageText(EParserMessage message) {
     case EParserMessage::ScpSupportBadMode: return "&scpsupport modeパラメータが不正です。";
     case EParserMessage::IfNeverClosed: return "if に対応する /if が見つかりません。";
     case EParserMessage::LoopNeverClosed: return "loop に対応する /loop が見つかりません。";
+    case EParserMessage::UnclosedTag: return "[ に対応する ] が見つかりません。タグは無視されます。";
+    case EParserMessage::UnclosedQuote: return "\" に対応する \" が見つかりません。タグは無視されます。";
+    case EParserMessage::ZeroByte: return "NUL バイト (0x00) が見つかりました。無視されます。";
     }
     return "";
 }
@@ -35,6 +38,13 @@ const char* MessageText(EParserMessage message) {
 
 std::string ParserMessage(EParserMessage message, ECharset charset) {
     return Localise(MessageText(message), charset);
+}
+
+std::string InvalidByteMessage(uint8_t byte, ECharset charset) {
+    const char* name = charset == ECharset::ShiftJis ? "Shift_JIS" : charset == ECharset::EucJp ? "EUC-JP" : "UTF-8";
+    const char* digits = "0123456789ABCDEF";
+    std::string hex = {'0', 'x', digits[byte >> 4], digits[byte & 15]};
+    return Localise(std::string(name) + " として不正なバイト " + hex + " が見つかりました。", charset);
 }
 
 std::string UnknownDirectiveMessage(std::string_view name, ECharset charset) {

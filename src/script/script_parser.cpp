@@ -10,12 +10,36 @@ namespace korvane {
 namespace {
 
 // How text treats a byte: part of the current run, the lead byte of a
-// multi-byte character (also part of the run), or something to look at.
+// multi-byte character or an invalid byte (also part of the run, once its
+// trail bytes are checked), or something to look at.
 constexpr uint8_t kTextPlain = 0;
 constexpr uint8_t kTextMultiByte = 1;
 constexpr uint8_t kTextSpecial = 2;
 
 constexpr size_t kNone = std::string::npos;
+
+// Rewinding after unclosed tags re-reads at most this many times the text
+// (plus a little for short texts).
+constexpr size_t kMaxRereadFactor = 4;
+constexpr size_t kMinRereadBudget = 64 * 1024;
+
+// Valid trail bytes: Shift_JIS 40..7E and 80..FC, EUC-JP A1..FE, UTF-8
+// 80..BF. None of them is an ASCII delimiter of the language.
+bool IsTrailByte(uint8_t byte, ECharset charset) {
+    switch (charset) {
+    case ECharset::ShiftJis: return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+    case ECharset::EucJp: return byte >= 0xA1 && byte <= 0xFE;
+    case ECharset::Utf8: return byte >= 0x80 && byte <= 0xBF;
+    }
+    return false;
+}
+
+// Bytes that start no character: the zero byte, and in UTF-8 a stray
+// continuation byte and FE, FF.
+bool IsInvalidAlone(uint8_t byte, ECharset charset) {
+    if (byte == 0) return true;
+    return charset == ECharset::Utf8 && ((byte >= 0x80 && byte <= 0xBF) || byte >= 0xFE);
+}
 
 bool IsAsciiLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -26,25 +50,32 @@ CScriptParser::CScriptParser() : m_charset(GetEngineCharset()) {
         int trail = 0;
         IsLeadByte(static_cast<uint8_t>(byte), m_charset, &trail);
         m_charLength[size_t(byte)] = static_cast<uint8_t>(1 + trail);
-        m_textClass[size_t(byte)] = trail > 0 ? kTextMultiByte : kTextPlain;
+        m_isTrail[size_t(byte)] = IsTrailByte(uint8_t(byte), m_charset);
+        m_invalidAlone[size_t(byte)] = IsInvalidAlone(uint8_t(byte), m_charset);
+        // Multi-byte characters and invalid bytes are checked as a run passes them.
+        bool check = trail > 0 || m_invalidAlone[size_t(byte)];
+        m_textClass[size_t(byte)] = check ? kTextMultiByte : kTextPlain;
     }
     m_isCommandCharacter[uint8_t(kCommandCharacter)] = true;
     m_closingBracket[uint8_t(kOpenBracket)] = kCloseBracket;
-    for (char c : {'\n', '\t', '\r', ';', '/', kEscape, kCommandCharacter, kOpenBracket}) {
+    for (char c : {'\n', '\t', '\r', ';', '/', kEscape, kCommandCharacter, kOpenBracket, '\0'}) {
         m_textClass[uint8_t(c)] = kTextSpecial;
     }
     ResetLineHeadCharacters();
-    m_tagNameStop = MakeScanTable(" \n]");
-    m_attributeStop = MakeScanTable(" \n=]");
+    m_tagNameStop = MakeScanTable(" \n]", true);
+    m_attributeStop = MakeScanTable(" \n=]", true);
     m_lineNameStop = MakeScanTable(" \n");
     m_argumentStop = MakeScanTable(",\r\n");
     m_quoteStop = MakeScanTable("\"");
 }
 
-CScriptParser::SScanTable CScriptParser::MakeScanTable(std::string_view delimiters) const {
+CScriptParser::SScanTable CScriptParser::MakeScanTable(std::string_view delimiters, bool stopAtBracket) const {
     SScanTable table;
-    for (size_t byte = 0; byte < 256; ++byte) table.kind[byte] = m_charLength[byte] > 1 ? kTextMultiByte : kTextPlain;
-    for (char c : {'\n', '\t', '\r', ';', '/', kEscape}) table.kind[uint8_t(c)] = kTextSpecial;
+    for (size_t byte = 0; byte < 256; ++byte) {
+        table.kind[byte] = m_textClass[byte] == kTextMultiByte ? kTextMultiByte : kTextPlain;
+    }
+    for (char c : {'\n', '\t', '\r', ';', '/', kEscape, '\0'}) table.kind[uint8_t(c)] = kTextSpecial;
+    if (stopAtBracket) table.kind[uint8_t(kOpenBracket)] = kTextSpecial;
     for (char c : delimiters) {
         table.kind[uint8_t(c)] = kTextSpecial;
         table.delimiter[uint8_t(c)] = true;
@@ -59,6 +90,8 @@ void CScriptParser::OnLineHead() {}
 void CScriptParser::OnText(std::string_view) {}
 void CScriptParser::OnLineEnd(std::string_view) {}
 void CScriptParser::OnBlankLine() {}
+void CScriptParser::OnInvalidByte(uint8_t, int32_t) {}
+void CScriptParser::OnUnclosedTag(EUnclosed, int32_t) {}
 
 void CScriptParser::ResetLineHeadCharacters() {
     m_isLineHead.fill(false);
@@ -66,12 +99,14 @@ void CScriptParser::ResetLineHeadCharacters() {
 }
 
 void CScriptParser::RunParse(std::string_view text) {
-    // Scripts are zero-terminated: a zero byte ends the text.
-    m_text = text.substr(0, text.find('\0'));
+    m_text = text;
     m_pos = 0;
     m_line = 1;
     m_lineStart = 1;
     m_inSnippet = false;
+    m_holdReports = false;
+    m_heldReports.clear();
+    m_rereadBytes = 0;
     m_lineTagSwitch = true;
     ResetLineHeadCharacters();
     RunLoop();
@@ -122,9 +157,58 @@ void CScriptParser::RunLoop() {
     }
 }
 
-size_t CScriptParser::CharLengthAt(size_t pos) const {
-    size_t length = m_charLength[ByteAt(pos)];
-    return std::min(length, m_text.size() - pos);  // a cut-off character ends at the end
+size_t CScriptParser::ValidLengthAt(size_t pos) const {
+    uint8_t byte = ByteAt(pos);
+    if (m_invalidAlone[byte]) return 0;
+    size_t length = m_charLength[byte];
+    if (length == 1) return 1;
+    if (length > m_text.size() - pos) return 0;  // cut off by the end
+    for (size_t i = 1; i < length; ++i) {
+        if (!m_isTrail[ByteAt(pos + i)]) return 0;
+    }
+    return length;
+}
+
+size_t CScriptParser::StepAt(size_t pos) {
+    size_t length = ValidLengthAt(pos);
+    if (length != 0) return length;
+    ReportByte(pos);
+    return 1;
+}
+
+void CScriptParser::ReportByte(size_t pos) {
+    if (m_inSnippet) return;
+    uint8_t byte = ByteAt(pos);
+    if (m_holdReports) {
+        // Only the first bad byte and the first zero byte of a line are
+        // ever reported, so only those are kept.
+        for (auto it = m_heldReports.rbegin(); it != m_heldReports.rend() && it->line == m_line; ++it) {
+            if ((it->byte == 0) == (byte == 0)) return;
+        }
+        m_heldReports.push_back({pos, m_line, byte});
+    } else {
+        OnInvalidByte(byte, m_line);
+    }
+}
+
+void CScriptParser::HoldReports() {
+    m_holdReports = true;
+    m_heldReports.clear();
+}
+
+void CScriptParser::ReleaseReports(size_t end) {
+    m_holdReports = false;
+    for (const SHeldReport& report : m_heldReports) {
+        if (report.pos < end) OnInvalidByte(report.byte, report.line);
+    }
+    m_heldReports.clear();
+}
+
+bool CScriptParser::EndsWordAt(size_t pos) const {
+    if (pos >= m_text.size()) return true;
+    char c = m_text[pos];
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\0' || c == kCloseBracket ||
+           IsCommentStartAt(pos);
 }
 
 bool CScriptParser::IsCommentStartAt(size_t pos) const {
@@ -147,7 +231,8 @@ void CScriptParser::TakeCharacter(std::string& out) {
         ConsumeLineFeed();
         return;
     }
-    size_t length = CharLengthAt(m_pos);
+    if (m_text[m_pos] == '\0') return DropZeroByte();
+    size_t length = StepAt(m_pos);
     out.append(m_text, m_pos, length);
     m_pos += length;
     m_lineStart = 0;
@@ -163,6 +248,8 @@ void CScriptParser::Skip(bool spaces, bool lineFeeds) {
             m_lineStart = 0;
         } else if (c == '\n' && lineFeeds) {
             ConsumeLineFeed();
+        } else if (c == '\0') {
+            DropZeroByte();  // leaves the line start as it is
         } else if (IsCommentStartAt(m_pos)) {
             if (c == '/' && m_text[m_pos + 1] == '*') {
                 SkipBlockComment();
@@ -175,9 +262,14 @@ void CScriptParser::Skip(bool spaces, bool lineFeeds) {
     }
 }
 
+void CScriptParser::DropZeroByte() {
+    ReportByte(m_pos);
+    ++m_pos;
+}
+
 void CScriptParser::SkipLineComment() {
     m_lineStart = 0;
-    while (!AtEnd() && m_text[m_pos] != '\n') m_pos += CharLengthAt(m_pos);
+    while (!AtEnd() && m_text[m_pos] != '\n') m_pos += StepAt(m_pos);
 }
 
 void CScriptParser::SkipBlockComment() {
@@ -190,7 +282,7 @@ void CScriptParser::SkipBlockComment() {
         if (m_text[m_pos] == '\n') {
             ConsumeLineFeed();
         } else {
-            m_pos += CharLengthAt(m_pos);
+            m_pos += StepAt(m_pos);
         }
     }
     m_lineStart = 0;
@@ -203,7 +295,7 @@ void CScriptParser::Scan(const SScanTable& table, bool stopAtSkipped, std::strin
         while (m_pos < m_text.size()) {
             uint8_t kind = table.kind[ByteAt(m_pos)];
             if (kind == kTextSpecial) break;
-            m_pos += kind == kTextPlain ? 1 : CharLengthAt(m_pos);
+            m_pos += kind == kTextPlain ? 1 : StepAt(m_pos);
         }
         if (m_pos != runStart) {
             out.append(m_text, runStart, m_pos - runStart);
@@ -212,7 +304,12 @@ void CScriptParser::Scan(const SScanTable& table, bool stopAtSkipped, std::strin
         if (AtEnd()) return;
         uint8_t c = ByteAt(m_pos);
         if (table.delimiter[c]) return;
+        if (c == 0) {
+            DropZeroByte();
+            continue;
+        }
         if (stopAtSkipped && (c == '\t' || c == '\r' || IsCommentStartAt(m_pos))) return;
+        if (c == uint8_t(kOpenBracket) && m_line != m_tagLine) return;  // only tag tables stop here
         if (c == uint8_t(kEscape)) {
             ++m_pos;
             m_lineStart = 0;
@@ -235,7 +332,7 @@ bool CScriptParser::ReadRawUntil(std::string_view terminator, std::string& out) 
         if (m_text[m_pos] == '\n') {
             ConsumeLineFeed();
         } else {
-            m_pos += CharLengthAt(m_pos);
+            m_pos += StepAt(m_pos);
             m_lineStart = 0;
         }
     }
@@ -245,69 +342,102 @@ bool CScriptParser::ReadRawUntil(std::string_view terminator, std::string& out) 
 // After the opening bracket. Only tabs, carriage returns and comments are
 // skipped before the name: "[ a=1]" has an empty name and one attribute.
 void CScriptParser::ReadTag(char closing) {
+    size_t bracket = m_pos - 1;
+    m_tagLine = m_line;
+    HoldReports();
     Skip(false, false);
     Scan(m_tagNameStop, true, m_name);
-    if (AtEnd()) return;  // unterminated: discarded
+    if (AtEnd() || m_text[m_pos] == kOpenBracket) return AbandonTag(EUnclosed::Bracket, bracket, m_tagLine);
     if (m_text[m_pos] == closing) {
         ++m_pos;
         m_lineStart = 0;
+        ReleaseReports(m_pos);
         if (!m_name.empty()) OnTag(CScriptBlock(m_name, 0));
         return;
     }
     CScriptBlock tag(m_name, 0);
     m_attributes.clear();
-    ReadTagAttributes(tag, closing);
+    ReadTagAttributes(tag, closing, bracket);
 }
 
-void CScriptParser::ReadTagAttributes(CScriptBlock& tag, char closing) {
+void CScriptParser::ReadTagAttributes(CScriptBlock& tag, char closing, size_t bracket) {
     int positional = 0;  // positional words are stored under "0", "1", ...
     auto addPositional = [&] { m_attributes.emplace_back(std::to_string(positional++), m_name); };
     auto finish = [&] {
         ++m_pos;
         m_lineStart = 0;
+        ReleaseReports(m_pos);
         // An exact copy keeps each tag's list small; the buffer is reused.
         tag.SetAttributes(CScriptBlock::CAttributes(std::make_move_iterator(m_attributes.begin()),
                                                     std::make_move_iterator(m_attributes.end())));
         m_attributes.clear();
         OnTag(std::move(tag));
     };
+    // The end of the text, or a `[` on a later line, before `]`.
+    auto unclosed = [&] { return AtEnd() || m_text[m_pos] == kOpenBracket; };
+    auto abandon = [&] { AbandonTag(EUnclosed::Bracket, bracket, m_tagLine); };
     for (;;) {
         Skip(true, true);
-        if (AtEnd()) return;
         size_t before = m_pos;
         Scan(m_attributeStop, true, m_name);
-        if (AtEnd()) return;
+        if (unclosed()) return abandon();
         if (m_text[m_pos] == closing) {
             if (!m_name.empty()) addPositional();
             return finish();
         }
         Skip(true, true);
-        if (AtEnd()) return;
+        if (AtEnd()) return abandon();
         if (m_text[m_pos] != '=') {
             if (!m_name.empty()) {
                 addPositional();
             } else if (m_pos == before) {
-                m_pos += CharLengthAt(m_pos);  // cannot happen; guarantees progress
+                m_pos += StepAt(m_pos);  // cannot happen; guarantees progress
             }
             continue;
         }
         ++m_pos;
         m_lineStart = 0;
         Skip(true, true);
-        if (AtEnd()) return;
+        if (AtEnd()) return abandon();
         if (m_text[m_pos] == '"') {
+            // A quoted value may span lines; but one that runs to the end,
+            // or whose closing quote on a later line is followed by more of
+            // a word, took the opening quote of some later value for its end.
+            size_t quote = m_pos;
+            int32_t quoteLine = m_line;
             ++m_pos;
             Scan(m_quoteStop, false, m_value);
-            if (AtEnd()) return;
+            if (AtEnd()) return AbandonTag(EUnclosed::Quote, quote, quoteLine);
             ++m_pos;  // the closing quote
+            if (m_line != quoteLine && !EndsWordAt(m_pos)) return AbandonTag(EUnclosed::Quote, quote, quoteLine);
             if (!m_name.empty()) m_attributes.emplace_back(m_name, m_value);
             continue;
         }
         Scan(m_tagNameStop, true, m_value);
+        if (unclosed()) return abandon();
         if (!m_name.empty()) m_attributes.emplace_back(m_name, m_value);
-        if (AtEnd()) return;
         if (m_text[m_pos] == closing) return finish();
     }
+}
+
+void CScriptParser::AbandonTag(EUnclosed what, size_t from, int32_t line) {
+    m_attributes.clear();
+    OnUnclosedTag(what, line);
+    size_t resume = m_text.find('\n', from);
+    resume = resume == kNone ? m_text.size() : resume + 1;
+    size_t reread = m_pos > resume ? m_pos - resume : 0;
+    size_t budget = std::max(kMinRereadBudget, kMaxRereadFactor * m_text.size());
+    if (resume < m_pos && m_rereadBytes + reread <= budget) {
+        m_rereadBytes += reread;
+        m_pos = resume;
+        m_line = line < std::numeric_limits<int32_t>::max() ? line + 1 : line;
+        m_lineStart = 1;
+        ReleaseReports(resume);  // what follows is read again and reported then
+        return;
+    }
+    // Nothing to read again (the tag's line was its last), or the budget is
+    // spent: go on where the reading stopped.
+    ReleaseReports(m_pos);
 }
 
 // After the line-head character, or at the first letter of a line tag.
@@ -354,7 +484,7 @@ void CScriptParser::ReadText() {
             uint8_t kind = m_textClass[c];
             if (kind == kTextSpecial) break;
             runLast = m_pos;
-            m_pos += kind == kTextPlain ? 1 : CharLengthAt(m_pos);
+            m_pos += kind == kTextPlain ? 1 : StepAt(m_pos);
         }
         if (m_pos != runStart) {
             std::string_view run = m_text.substr(runStart, m_pos - runStart);
@@ -366,7 +496,7 @@ void CScriptParser::ReadText() {
         if (AtEnd()) break;
         uint8_t c = ByteAt(m_pos);
         if (c == '\n' || m_isCommandCharacter[c] || m_closingBracket[c]) break;
-        if (c == '\t' || c == '\r' || IsCommentStartAt(m_pos)) {
+        if (c == '\t' || c == '\r' || c == '\0' || IsCommentStartAt(m_pos)) {
             Skip(false, false);
             continue;
         }
@@ -375,6 +505,10 @@ void CScriptParser::ReadText() {
             m_lineStart = 0;
             if (AtEnd()) break;
             if (onlySpaces && keepFrom == kNone && m_text[m_pos] == ' ') keepFrom = m_segment.size();
+        }
+        if (m_text[m_pos] == '\0') {
+            DropZeroByte();  // after an escape
+            continue;
         }
         if (m_text[m_pos] != ' ') onlySpaces = false;
         lastCharacter = m_segment.size();

@@ -55,13 +55,14 @@ TEST(KorvaneToolParse, PrintsTheCompiledShapeOfAShiftJisScenario) {
 TEST(KorvaneToolParse, EscapesJsonAndBytesThatAreNotUtf8) {
     CTempFolder folder;
     // A quoted value holding a tab, a stray continuation byte (a character of
-    // its own to the scanner, invalid UTF-8 to JSON), a quote and a backslash.
+    // its own to the scanner, kept and reported; invalid UTF-8 to JSON), a
+    // quote and a backslash.
     folder.Write("a.iet", "[t v=\"x\ty\xBF\\\"\\\\\"]");
     SProgramResult result = RunProgram(ToolPath(), {"parse", "--charset", "utf8", folder.Path() + "/a.iet"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out,
               "{\"commands\":[{\"name\":\"t\",\"line\":1,\"attributes\":[[\"v\",\"x\\u0009y\\udcbf\\\"\\\\\"]]}],"
-              "\"labels\":{},\"warnings\":[]}\n");
+              "\"labels\":{},\"warnings\":[\"(1): UTF-8 として不正なバイト 0xBF が見つかりました。\"]}\n");
 }
 
 std::string U32(uint32_t value) {

@@ -39,9 +39,6 @@ TEST(CKorvaneParser, BracketedTags) {
         {"a tab ends an unquoted value", "[t a=1\tb=2]", {"t:1 a=1 b=2"}},
         {"a comment after the name", "[p;x\n]", {"p:2"}},
         {"an escape in the name", "[\\[x]", {"[x:1"}},
-        {"an unterminated tag is discarded", "[tag a=1\n", {}},
-        {"an unterminated quote swallows the tag", "[t a=\"x]\n[p]", {}},
-        {"text before an unterminated tag stays", "\\ok[tag", {"print:1 data=ok"}},
     };
     for (const STagCase& c : cases) {
         SCOPED_TRACE(c.what);

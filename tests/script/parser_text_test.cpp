@@ -34,7 +34,6 @@ TEST(CKorvaneParser, TextSegments) {
         {"a leading backslash makes a letter line text", "\\Hello world\n", {"print:1 data=Hello world"}},
         {"an asterisk after spaces is text, not a label", "  *notlabel\n", {"print:1 data=*notlabel"}},
         {"an escape at the end of the text gives an empty text", "[p]\\", {"p:1", "print:1 data="}},
-        {"a zero byte ends the text", std::string("[p]\0[q]", 7), {"p:1"}},
         {"text without a final line feed", "[p]\\abc", {"p:1", "print:1 data=abc"}},
         {"@ at the start of a line", "@\n@", {"@:1", "@:2"}},
         {"UTF-8 text", "\\日本語のテキスト。\n", {"print:1 data=日本語のテキスト。"}},
