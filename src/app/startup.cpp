@@ -187,11 +187,12 @@ std::optional<std::string> CStartup::ChooseSaveFolder() const {
         if (!shell.empty()) base = GetEngineCharset() == ECharset::Utf8 ? shell : Utf8ToCp932(shell);
     }
     // SAVEPATH names a folder below the base, even when it starts with a
-    // separator; `..` may not climb out of the base, nor a drive be named.
+    // separator; `..` may not climb out of the base, nor a drive be named,
+    // nor a symbolic link shipped with the game lead elsewhere.
     size_t start = savePath.find_first_not_of("\\/");
     std::string below = start == std::string::npos ? std::string() : savePath.substr(start);
     std::string ignored;
-    EPathRefusal refusal = ResolveInsideFolder(below, base, GetEngineCharset(), &ignored);
+    EPathRefusal refusal = ResolveWritePath(below, base, GetEngineCharset(), &ignored);
     if (refusal == EPathRefusal::Empty) return base;
     if (refusal != EPathRefusal::None) return std::nullopt;
     return base + "/" + below;

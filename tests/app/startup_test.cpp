@@ -158,6 +158,14 @@ TEST_F(CStartupTest, ASavePathThatLeavesItsFolderIsRefused) {
     }
     EXPECT_FALSE(fsys::exists(Root() + "/escaped"));
     EXPECT_FALSE(fsys::exists(Root() + "/Documents/../escaped"));
+
+    // A link in the game folder that leads out of it is no save folder.
+    fsys::create_directories(Root() + "/elsewhere");
+    fsys::create_directory_symlink(Root() + "/elsewhere", game + "/linked");
+    Write(game + "/system.ini", "[WINDOWS]\nCHARSET=UTF-8\nSAVEPATH=linked\n");
+    CDynamicVariables store;
+    CStartup startup(platform, store);
+    EXPECT_EQ(startup.Run({{"0", game}}), EStartupOutcome::BadSetting);
 }
 
 TEST_F(CStartupTest, AScreenSizeNoWindowCanHaveIsNamedInTheReport) {
