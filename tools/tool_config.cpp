@@ -1,5 +1,6 @@
 // korvane-tool config [GAME]: the start-up store the engine builds for GAME.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/dynamic_variables.h"
@@ -28,7 +29,12 @@ int RunConfigCommand(const std::vector<std::string>& arguments) {
     for (const SConfigKey& key : StartupConfigKeys()) out += std::string(key.storeKey) + "=" + FormatConfigValue(key, store) + "\n";
     out += "ApplicationPath=" + store.GetString("ApplicationPath") + "\n";
     out += "GameDataPath=" + store.GetString("GameDataPath") + "\n";
-    out += "SaveDataPath=" + game.Startup().ChooseSaveFolder() + "\n";
+    std::optional<std::string> saveFolder = game.Startup().ChooseSaveFolder();
+    if (!saveFolder) {
+        std::fprintf(stderr, "korvane-tool config: SAVEPATH leaves the folder it belongs in\n");
+        return kToolFailed;
+    }
+    out += "SaveDataPath=" + *saveFolder + "\n";
     out += "charset=" + std::to_string(int(GetEngineCharset())) + "\n";
     out += "rootpack=" + GetRootPackPath() + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);

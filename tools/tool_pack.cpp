@@ -12,7 +12,9 @@
 
 #include "fs/charset.h"
 #include "fs/encoding.h"
+#include "fs/confined_path.h"
 #include "fs/file.h"
+#include "fs/file_write.h"
 #include "fs/ini.h"
 #include "fs/pack_file.h"
 #include "fs/pack_index.h"
@@ -82,14 +84,32 @@ struct SCreateOptions {
     std::string dir;
 };
 
+// A symbolic link in the input folder is packed only when it leads to a
+// regular file inside the folder (its bytes are stored under the link's
+// name); anything else would put files from elsewhere into the archive.
+bool LinksToFileInside(const fsys::path& link, const fsys::path& realDir) {
+    std::error_code code;
+    fsys::path target = fsys::canonical(link, code);
+    if (code || !fsys::is_regular_file(target, code)) return false;
+    fsys::path inside = target.lexically_relative(realDir);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
 // The regular files below `dir` as entries named relative to it with `\`
-// separators, sorted by name bytes; `skip` (the output) is left out.
+// separators, sorted by name bytes; `skip` (the output) is left out. Fails
+// on a symbolic link that leads outside the folder or to no file.
 bool CollectEntries(const fsys::path& dir, const fsys::path& skip, ECharset charset,
                     std::vector<SPackWriterEntry>* entries, std::string* error) {
     std::error_code code;
     fsys::recursive_directory_iterator it(dir, code), end;
+    std::error_code realCode;
+    const fsys::path realDir = fsys::weakly_canonical(fsys::absolute(dir, realCode), realCode);
     for (; !code && it != end; it.increment(code)) {
         std::error_code statusCode;
+        if (it->is_symlink(statusCode) && !LinksToFileInside(it->path(), realDir)) {
+            *error = it->path().string() + ": a symbolic link to something that is not a file inside the folder";
+            return false;
+        }
         if (!it->is_regular_file(statusCode)) continue;
         if (!skip.empty() && fsys::equivalent(it->path(), skip, statusCode)) continue;
         std::string name;
@@ -151,6 +171,15 @@ int WriteArchiveFile(const SCreateOptions& options, const std::vector<SPackWrite
         out.flush();
         if (!failed && !out.good()) {
             error = options.out + ": cannot write";
+            failed = true;
+        }
+    }
+    if (!failed && !options.appendTo.empty()) {
+        // The copy runs like the executable it was made from.
+        fsys::perms mode = fsys::status(options.appendTo, code).permissions();
+        if (!code) fsys::permissions(partial, mode, fsys::perm_options::replace, code);
+        if (code) {
+            error = options.out + ": cannot give it the mode of " + options.appendTo + ": " + code.message();
             failed = true;
         }
     }
@@ -228,7 +257,9 @@ std::string DiagnoseArchive(const std::string& path, SPackIndexNotes* notes) {
 }
 
 // Loads ARCHIVE with its patches; null (after the message) when it fails.
-std::shared_ptr<CPackFile::CPackFileInfo> LoadArchive(const std::string& subcommand, const std::string& path) {
+// `incomplete` is set when entries had to be left out (reported too).
+std::shared_ptr<CPackFile::CPackFileInfo> LoadArchive(const std::string& subcommand, const std::string& path,
+                                                      bool* incomplete) {
     CPackFile file;
     file.SetCharset(ECharset::Utf8);  // the path comes from the terminal
     std::shared_ptr<CPackFile::CPackFileInfo> archive = file.LoadIndex(path);
@@ -241,6 +272,7 @@ std::shared_ptr<CPackFile::CPackFileInfo> LoadArchive(const std::string& subcomm
     if (notes.outsideEntries > 0) {
         std::fprintf(stderr, "korvane-tool pack %s: %s: %u entries lie outside the file and were left out\n",
                      subcommand.c_str(), path.c_str(), unsigned(notes.outsideEntries));
+        *incomplete = true;
     }
     return archive;
 }
@@ -256,56 +288,43 @@ std::vector<std::string> SortedNames(const CPackFile::CPackFileInfo& archive) {
 int RunList(const SToolCommand& command, const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return UsageError(command, "list needs ARCHIVE");
     if (!arguments[0].empty() && arguments[0][0] == '-') return UsageError(command, "unknown option " + arguments[0]);
-    std::shared_ptr<CPackFile::CPackFileInfo> archive = LoadArchive("list", arguments[0]);
+    bool incomplete = false;
+    std::shared_ptr<CPackFile::CPackFileInfo> archive = LoadArchive("list", arguments[0], &incomplete);
     if (!archive) return kToolFailed;
     for (const std::string& name : SortedNames(*archive)) {
         const CPackFile::CFileInfo& info = archive->m_entries.at(name);
         std::fwrite(name.data(), 1, name.size(), stdout);
         std::printf("\t%u\t%u\n", unsigned(info.m_offset), unsigned(info.m_size));
     }
-    return kToolOk;
+    // The entries that could be read are listed; the list is still not the archive's.
+    return incomplete ? kToolFailed : kToolOk;
 }
 
 // --- extract ---
 
 // The path below DIR that the entry `name` goes to, or why it may not:
 // names that would leave DIR (`..`, a leading separator, a drive letter) or
-// that the file system cannot hold (a zero byte, no name at all).
+// that the file system cannot hold (a zero byte, no name at all). The rule
+// is the one the engine applies to files its scripts write.
 bool EntryDiskPath(const std::string& name, ECharset charset, fsys::path* relative, std::string* why) {
-    if (name.find('\0') != std::string::npos) {
-        *why = "it holds a zero byte";
+    std::string inside;
+    EPathRefusal refusal = ResolveInsideFolder(name, "", charset, &inside);
+    if (refusal != EPathRefusal::None) {
+        *why = PathRefusalText(refusal);
         return false;
     }
-    std::vector<std::string> components(1);
-    for (size_t pos = 0; pos < name.size();) {
-        size_t length = CharLength(name, pos, charset);
-        // `/` is a separator too: the file layer turns it into `\`.
-        if (length == 1 && (name[pos] == '\\' || name[pos] == '/')) components.emplace_back();
-        else components.back().append(name, pos, length);
-        pos += length;
-    }
-    if (components.size() > 1 && components[0].empty()) {
-        *why = "it is an absolute path";
-        return false;
-    }
-    const std::string& first = components[0];
-    if (first.size() >= 2 && first[1] == ':' && ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'))) {
-        *why = "it names a drive";
-        return false;
-    }
+    // `inside` is the names joined by `\`, with `.` and `..` gone.
     relative->clear();
-    for (const std::string& component : components) {
-        std::string disk = EngineToDiskName(component, charset);
-        if (disk == "..") {
-            *why = "it leaves the folder through ..";
-            return false;
+    std::string component;
+    for (size_t pos = 0; pos <= inside.size();) {
+        size_t length = pos < inside.size() ? CharLength(inside, pos, charset) : 1;
+        if (pos == inside.size() || (length == 1 && inside[pos] == '\\')) {
+            *relative /= EngineToDiskName(component, charset);
+            component.clear();
+        } else {
+            component.append(inside, pos, length);
         }
-        if (disk.empty() || disk == ".") continue;
-        *relative /= disk;
-    }
-    if (relative->empty()) {
-        *why = "it names no file";
-        return false;
+        pos += length;
     }
     return true;
 }
@@ -330,26 +349,32 @@ bool ExtractEntry(const std::shared_ptr<CPackFile::CPackFileInfo>& archive, cons
     }
     std::error_code code;
     fsys::create_directories(target.parent_path(), code);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        *error = "cannot create " + target.string();
+    // A new file renamed into place: a file already there that is linked
+    // elsewhere (a hard link) keeps its bytes, and so does its other name.
+    bool failed = WriteByReplacing(target, [&](const fsys::path& partial) {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            *error = "cannot create " + target.string();
+            return true;
+        }
+        std::vector<char> buffer(1 << 16);
+        uint64_t total = 0;
+        for (size_t count; (count = entry.Read(buffer.data(), buffer.size())) > 0; total += count) {
+            out.write(buffer.data(), std::streamsize(count));
+        }
+        out.flush();
+        if (!out.good()) {
+            *error = "cannot write " + target.string();
+            return true;
+        }
+        if (total != uint64_t(entry.GetSize())) {
+            *error = "the archive ends inside the entry";
+            return true;
+        }
         return false;
-    }
-    std::vector<char> buffer(1 << 16);
-    uint64_t total = 0;
-    for (size_t count; (count = entry.Read(buffer.data(), buffer.size())) > 0; total += count) {
-        out.write(buffer.data(), std::streamsize(count));
-    }
-    out.flush();
-    if (!out.good()) {
-        *error = "cannot write " + target.string();
-        return false;
-    }
-    if (total != uint64_t(entry.GetSize())) {
-        *error = "the archive ends inside the entry";
-        return false;
-    }
-    return true;
+    });
+    if (failed && error->empty()) *error = "cannot put " + target.string() + " in place";
+    return !failed;
 }
 
 // The character set of the archive's own "system.ini" entry, as the engine
@@ -380,7 +405,8 @@ int RunExtract(const SToolCommand& command, const std::vector<std::string>& argu
     if (!charsetText.empty() && !ParseCharset(charsetText, &charset)) {
         return UsageError(command, "--charset takes sjis or utf8, not " + charsetText);
     }
-    std::shared_ptr<CPackFile::CPackFileInfo> archive = LoadArchive("extract", positional[0]);
+    bool incomplete = false;
+    std::shared_ptr<CPackFile::CPackFileInfo> archive = LoadArchive("extract", positional[0], &incomplete);
     if (!archive) return kToolFailed;
     if (charsetText.empty()) charset = CharsetOfArchive(archive);
 
@@ -390,7 +416,7 @@ int RunExtract(const SToolCommand& command, const std::vector<std::string>& argu
     if (!fsys::is_directory(dir, code)) return Failure("extract", positional[1] + ": cannot create the folder");
     // Every entry that can be written is, so one bad name does not cost the
     // rest; any refusal or failure still makes the exit status 1.
-    bool anyFailed = false;
+    bool anyFailed = incomplete;
     for (const std::string& name : SortedNames(*archive)) {
         fsys::path relative;
         std::string why;

@@ -2,6 +2,8 @@
 #include "app/application.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/boot_report.h"
 #include "app/dynamic_variables.h"
@@ -10,6 +12,7 @@
 #include "base/text_number.h"
 #include "engine/korvane.h"
 #include "fs/encoding.h"
+#include "platform/display_environment.h"
 #include "platform/headless/headless_window.h"
 #include "platform/platform.h"
 
@@ -24,7 +27,11 @@ namespace {
 // Options that never take the next argument as their value.
 const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "version"};
 
+// Options naming files: relative to the folder the program was started in.
+const std::vector<std::string> kPathOptions = {"screenshot", "input"};
+
 constexpr int kExitBootFailed = 1;
+constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kWindowClassName = "Korvane";
 
@@ -81,6 +88,12 @@ SWindowStyle WindowStyle(const CDynamicVariables& store) {
 
 }  // namespace
 
+std::string DefaultWindowCaption(const std::string& gameFolder) {
+    std::filesystem::path folder = std::filesystem::path(gameFolder).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    return folder.filename().string();
+}
+
 int RunApplication(const std::vector<std::string>& arguments) {
     CommandLineMap options = ParseArguments(arguments, kFlagOptions);
     if (options.count("help")) {
@@ -99,7 +112,15 @@ int RunApplication(const std::vector<std::string>& arguments) {
             return kExitUsage;
         }
     }
-    SPlatform platform = CreatePlatform(options.count("headless") ? EPlatformKind::Headless : EPlatformKind::Desktop);
+    const bool wantsHeadless = options.count("headless") != 0;
+    if (!wantsHeadless && !HasDisplay()) {
+        std::fprintf(stderr, "korvane: no display: set DISPLAY or run with --headless\n");
+        return kExitNoDisplay;
+    }
+    // Start-up enters the game folder: files the caller named are fixed first.
+    std::error_code noFolder;
+    ResolveCallerPaths(options, kPathOptions, std::filesystem::current_path(noFolder).string());
+    SPlatform platform = CreatePlatform(wantsHeadless ? EPlatformKind::Headless : EPlatformKind::Desktop);
     CDynamicVariables& store = CDynamicVariables::Instance();
     CStartup startup(platform, store);
     switch (startup.Run(options)) {
@@ -111,6 +132,9 @@ int RunApplication(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "korvane: %s\n", startup.Error().c_str());
         PrintUsage();
         return kExitUsage;
+    case EStartupOutcome::BadSetting:
+        ShowBootError(*platform.messageBox, startup.Error());
+        return kExitBootFailed;
     }
 
     if (auto screenshot = options.find("screenshot"); screenshot != options.end()) {
@@ -139,7 +163,7 @@ int RunApplication(const std::vector<std::string>& arguments) {
 
     CMainWindow window(platform, EngineConfig(store, options), windowOptions);
     if (window.Create(CWindow::kCentred, CWindow::kCentred, store.GetInt("ini.Width"), store.GetInt("ini.Height"),
-                      kWindowClassName, "", WindowStyle(store))) {
+                      kWindowClassName, DefaultWindowCaption(startup.GameFolder()), WindowStyle(store))) {
         ShowBootError(*platform.messageBox,
                       window.HasHandle() ? BootScriptFailureText(store) : WindowCreationFailureText());
         return kExitBootFailed;

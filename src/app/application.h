@@ -10,4 +10,8 @@ namespace korvane {
 // returns the process exit status.
 int RunApplication(const std::vector<std::string>& arguments);
 
+// The window caption until the game sets its own: the name of the game
+// folder (UTF-8, as the folder is given).
+std::string DefaultWindowCaption(const std::string& gameFolder);
+
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include "app/dynamic_variables.h"
 #include "fs/encoding.h"
 #include "fs/file.h"
+#include "fs/pack_file.h"
 #include "fs/root_pack.h"
 #include "platform/message_box.h"
 
@@ -17,10 +18,9 @@ namespace {
 // engine character set, so they join engine text byte for byte.
 std::string Builtin(const char* utf8) { return FromUtf8(utf8); }
 
-bool PlainFileOpens(const std::string& path) {
-    CFile file;
-    return !file.Open(path);
-}
+// A pack is usable when its index loads, not merely when the file opens:
+// the executable without an appended pack, or any other file, is no pack.
+bool PackLoads(const std::string& path, bool isPatch) { return CPackFile().LoadIndex(path, isPatch) != nullptr; }
 
 constexpr int kMaxPatchNumber = 999;
 
@@ -36,16 +36,25 @@ std::string BootScriptFailureText(const CDynamicVariables& store) {
     std::string rootPack = GetRootPackPath();
     std::string text = Builtin("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ");
     text += rootPack;
-    text += PlainFileOpens(rootPack) ? " <OK>" : " <NG>";
+    text += PackLoads(rootPack, false) ? " <OK>" : " <NG>";
     text += Builtin("\nパッチファイル状況: ");
     for (int i = 0; i <= kMaxPatchNumber; ++i) {
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, ".%03d", i);
-        if (PlainFileOpens(rootPack + suffix)) text += std::to_string(i) + " ";
+        if (PackLoads(rootPack + suffix, true)) text += std::to_string(i) + " ";
     }
     text += Builtin("\nホームディレクトリ: ") + store.GetString("GameDataPath");
     text += Builtin("\nセーブディレクトリ: ") + store.GetString("SaveDataPath");
     text += Builtin("\n起動スクリプトパス: ") + store.GetString("ini.Boot");
+    text += "\n";
+    return text;
+}
+
+std::string BadSettingText(const std::string& iniKey, const std::string& value, const std::string& expectedUtf8) {
+    std::string text = Builtin("起動設定に誤りがあります。\n\n設定: system.ini [WINDOWS] ");
+    text += iniKey;
+    text += Builtin("\n値: ") + value;
+    text += Builtin("\n有効な値: ") + Builtin(expectedUtf8.c_str());
     text += "\n";
     return text;
 }

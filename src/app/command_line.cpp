@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace korvane {
 
@@ -85,6 +86,17 @@ CommandLineMap ParseArguments(const std::vector<std::string>& arguments,
         }
     }
     return result;
+}
+
+void ResolveCallerPaths(CommandLineMap& options, const std::vector<std::string>& keys,
+                        const std::string& callerFolder) {
+    for (const std::string& key : keys) {
+        auto option = options.find(key);
+        if (option == options.end() || option->second.empty()) continue;
+        std::filesystem::path given(option->second);
+        if (given.is_absolute()) continue;
+        option->second = (std::filesystem::path(callerFolder) / given).lexically_normal().string();
+    }
 }
 
 }  // namespace korvane

@@ -23,4 +23,11 @@ CommandLineMap ParseCommandLine(std::string_view text);
 CommandLineMap ParseArguments(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& flagsWithoutValue = {});
 
+// Makes the values of the options `keys` (files the caller names) absolute
+// against `callerFolder`, the folder the program was started in, so they
+// mean the same once start-up has entered the game folder. Empty and
+// already absolute values stay as they are.
+void ResolveCallerPaths(CommandLineMap& options, const std::vector<std::string>& keys,
+                        const std::string& callerFolder);
+
 }  // namespace korvane

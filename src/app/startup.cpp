@@ -2,11 +2,13 @@
 #include "app/startup.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
+#include "app/boot_report.h"
 #include "app/dynamic_variables.h"
-#include "fs/ini.h"
 #include "app/startup_config.h"
+#include "fs/confined_path.h"
 #include "fs/charset.h"
 #include "fs/encoding.h"
 #include "fs/file.h"
@@ -14,6 +16,7 @@
 #include "fs/korvane_pack_file.h"
 #include "fs/pack_file.h"
 #include "fs/root_pack.h"
+#include "gfx/surface.h"
 #include "platform/platform.h"
 
 #ifndef KORVANE_DEMO_DIR
@@ -25,6 +28,10 @@ namespace korvane {
 namespace {
 
 namespace fsys = std::filesystem;
+
+constexpr const char* kConfigSection = "WINDOWS";
+// The game screen is one surface: no side may pass the largest surface side.
+constexpr int kMaxScreenSide = CSurface::kMaxSide;
 
 std::string ParentFolder(const std::string& path) { return fsys::path(path).parent_path().string(); }
 
@@ -54,14 +61,23 @@ EStartupOutcome CStartup::Run(const CommandLineMap& arguments) {
     m_store.SetMap("ApplicationArguments", arguments);
     if (!LocateGame(arguments)) return EStartupOutcome::Failed;
     ReadConfiguration();
+    if (CheckSettings() == EStartupOutcome::BadSetting) return EStartupOutcome::BadSetting;
     if (CheckSingleInstance() == EStartupOutcome::ExitSilently) return EStartupOutcome::ExitSilently;
     StorePaths();
     if (m_store.GetBool("ini.ScreenSaver") && ScreenSaverEntry(arguments) == EStartupOutcome::ExitSilently) {
         return EStartupOutcome::ExitSilently;
     }
-    std::string saveFolder = ChooseSaveFolder();
-    if (!m_store.GetBool("ini.NoSave")) CreateSaveFolder(saveFolder);
-    m_store.SetString("SaveDataPath", saveFolder);
+    std::optional<std::string> saveFolder = ChooseSaveFolder();
+    if (!saveFolder) {
+        m_error = BadSettingText("SAVEPATH", m_store.GetString("ini.SavePath"),
+                                 m_store.GetInt("ini.SavePathCSIDL") < 0 ? "ゲームフォルダの中を指すパス"
+                                                                         : "基準フォルダの中を指すパス");
+        return EStartupOutcome::BadSetting;
+    }
+    if (!m_store.GetBool("ini.NoSave")) CreateSaveFolder(*saveFolder);
+    m_store.SetString("SaveDataPath", *saveFolder);
+    // Files named by scripts are read from the game and save folders only.
+    SetScriptReadFolders({m_store.GetString("GameDataPath"), *saveFolder});
     return EStartupOutcome::Continue;
 }
 
@@ -112,12 +128,26 @@ std::string CStartup::FindRootPack() const {
 }
 
 void CStartup::ReadConfiguration() {
-    CIni ini(ECharset::Utf8);
+    m_ini = CIni(ECharset::Utf8);
     CKorvanePackFile file;
     std::string text;
-    if (!file.Open("system.ini") && ReadWholeFile(file, text)) ini.Parse(text);
-    ReadStartupConfiguration(ini, m_store);
+    if (!file.Open("system.ini") && ReadWholeFile(file, text)) m_ini.Parse(text);
+    ReadStartupConfiguration(m_ini, m_store);
     SetEngineCharset(m_store.GetString("ini.Charset") == "UTF-8" ? ECharset::Utf8 : ECharset::ShiftJis);
+}
+
+// The screen size must be one a window and its surfaces can have; a value
+// that reads as 0 (empty keeps the default, text without digits does not)
+// or past the largest surface side is named in the report.
+EStartupOutcome CStartup::CheckSettings() {
+    for (const auto& [storeKey, iniKey] : {std::pair{"ini.Width", "WIDTH"}, std::pair{"ini.Height", "HEIGHT"}}) {
+        int value = m_store.GetInt(storeKey);
+        if (value >= 1 && value <= kMaxScreenSide) continue;
+        m_error = BadSettingText(iniKey, m_ini.GetString(kConfigSection, iniKey),
+                                 "1 から " + std::to_string(kMaxScreenSide) + " までの整数");
+        return EStartupOutcome::BadSetting;
+    }
+    return EStartupOutcome::Continue;
 }
 
 EStartupOutcome CStartup::CheckSingleInstance() {
@@ -145,16 +175,27 @@ EStartupOutcome CStartup::ScreenSaverEntry(const CommandLineMap& arguments) {
     return EStartupOutcome::ExitSilently;
 }
 
-std::string CStartup::ChooseSaveFolder() const {
+std::optional<std::string> CStartup::ChooseSaveFolder() const {
     std::string gameFolder = m_store.GetString("GameDataPath");
     std::string savePath = m_store.GetString("ini.SavePath");
     if (savePath.empty()) return gameFolder;
+    std::string base = gameFolder;
     int shellFolder = m_store.GetInt("ini.SavePathCSIDL");
-    if (shellFolder < 0) return gameFolder + "/" + savePath;
-    std::string base = m_platform.systemPaths->ShellFolder(shellFolder);
-    if (base.empty()) return gameFolder + "/" + savePath;  // no home folder: keep saves with the game
-    if (GetEngineCharset() != ECharset::Utf8) base = Utf8ToCp932(base);
-    return base + "/" + savePath;
+    if (shellFolder >= 0) {
+        std::string shell = m_platform.systemPaths->ShellFolder(shellFolder);
+        // No such folder known (no home folder): keep saves with the game.
+        if (!shell.empty()) base = GetEngineCharset() == ECharset::Utf8 ? shell : Utf8ToCp932(shell);
+    }
+    // SAVEPATH names a folder below the base, even when it starts with a
+    // separator; `..` may not climb out of the base, nor a drive be named,
+    // nor a symbolic link shipped with the game lead elsewhere.
+    size_t start = savePath.find_first_not_of("\\/");
+    std::string below = start == std::string::npos ? std::string() : savePath.substr(start);
+    std::string ignored;
+    EPathRefusal refusal = ResolveWritePath(below, base, GetEngineCharset(), &ignored);
+    if (refusal == EPathRefusal::Empty) return base;
+    if (refusal != EPathRefusal::None) return std::nullopt;
+    return base + "/" + below;
 }
 
 // Creating a file below the folder creates every missing directory on the way.

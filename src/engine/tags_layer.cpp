@@ -10,7 +10,9 @@
 #include "engine/korvane.h"
 #include "engine/tag_attributes.h"
 #include "fs/charset.h"
+#include "fs/confined_path.h"
 #include "fs/encoding.h"
+#include "fs/file_write.h"
 #include "fs/os_path.h"
 #include "gfx/png_writer.h"
 #include "gfx/surface_manager.h"
@@ -27,6 +29,12 @@ std::string FileNotFound() {
 }
 std::string NoSurface() {
     return FromUtf8("このレイヤーにはサーフェイスがありません。");
+}
+std::string SurfaceNotAllocated() {
+    return FromUtf8("サーフェイスの確保に失敗しました。");
+}
+std::string OutsideSaveFolder() {
+    return FromUtf8("指定されたパスはセーブフォルダの外を指しています。");
 }
 
 CAttributeLookup LookupOf(const CScriptBlock& command) {
@@ -71,8 +79,14 @@ void CKorvane::TagLayerCreate(CScriptBlock& command, bool restoring) {
     std::shared_ptr<ISurface> image;
     if (HasAttr(command, "file")) image = BindImage(AttrText(command, "file"));
     if (!image && HasAttr(command, "width") && HasAttr(command, "height") && HasAttr(command, "color")) {
-        image = CreateFilledSurface(m_stage->GetRenderer(), AttrInt(command, "width"), AttrInt(command, "height"),
-                                    AttrText(command, "color"));
+        const int width = AttrInt(command, "width");
+        const int height = AttrInt(command, "height");
+        image = CreateFilledSurface(m_stage->GetRenderer(), width, height, AttrText(command, "color"));
+        // A size that is usable but too large for memory or the renderer.
+        if (!image && width > 0 && height > 0) {
+            ReportError(kLevelError, command, SurfaceNotAllocated());
+            return;
+        }
     }
     if (!image) {
         ReportError(kLevelError, command, FileNotFound());
@@ -151,9 +165,19 @@ void CKorvane::TagLayerSave(CScriptBlock& command, bool) {
         ReportError(kLevelError, command, NoSurface());
         return;
     }
-    std::optional<std::filesystem::path> path = ToOsPath(PngFileName(AttrText(command, "file")), GetEngineCharset());
+    // The picture goes below the save folder, whatever the name says.
+    std::string target;
+    const ECharset charset = GetEngineCharset();
+    if (ResolveWritePath(PngFileName(AttrText(command, "file")), m_config.saveDataPath, charset, &target) !=
+        EPathRefusal::None) {
+        ReportError(kLevelError, command, OutsideSaveFolder());
+        return;
+    }
+    std::optional<std::filesystem::path> path = ToOsPath(target, charset);
     // A file that cannot be written has no message of its own; nothing is written.
-    if (path) WritePng(path->string(), *image);
+    if (path) {
+        WriteByReplacing(*path, [&image](const std::filesystem::path& file) { return WritePng(file.string(), *image); });
+    }
 }
 
 // flip: shows the back pages of every layer at once (not during a debug skip).

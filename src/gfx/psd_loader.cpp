@@ -95,14 +95,21 @@ bool ReadHeader(CBigEndianReader& in, SHeader& header) {
 // Pixel byte a channel lands in: R, G, B, A become B, G, R, A in memory.
 int ChannelByte(int channel) { return channel == 3 ? 3 : 2 - channel; }
 
+// PackBits header byte that is no packet at all: writers may put it
+// anywhere and readers step over it.
+constexpr uint8_t kPackBitsNoOperation = 0x80;
+
 // Unpacks one PackBits row of exactly `count` bytes into every `stride`-th
-// byte at `out`. A header h < 128 copies the next h + 1 bytes, h ≥ 128
-// repeats the next byte 257 − h times. Fails when the input ends early or
-// a packet runs past the row.
+// byte at `out`. A header h < 128 copies the next h + 1 bytes, h > 128
+// repeats the next byte 257 − h times, 128 does nothing. Fails when the
+// input ends early or a packet runs past the row.
 bool UnpackRow(CBigEndianReader in, uint8_t* out, size_t stride, size_t count) {
     size_t written = 0;
     while (written < count) {
         const uint8_t header = in.U8();
+        if (!in.Failed() && header == kPackBitsNoOperation) {
+            continue;
+        }
         const size_t run = header < 128 ? size_t(header) + 1 : 257 - size_t(header);
         if (in.Failed() || run > count - written) {
             return true;

@@ -2,15 +2,28 @@
 #include "app/boot_report.h"
 
 #include "app/dynamic_variables.h"
+#include "fs/encoding.h"
+#include "fs/pack_file.h"
+#include "fs/pack_writer.h"
 #include "startup_fixture.h"
 
 namespace korvane {
 namespace {
 
+// A pack archive holding one file.
+std::string ValidPack() {
+    std::string bytes;
+    std::string error;
+    EXPECT_FALSE(BuildPack({{"a.txt", "a"}}, 8, 0, &bytes, &error)) << error;
+    return bytes;
+}
+
 TEST_F(CStartupTest, BootScriptReportListsPackPatchesAndPaths) {
     SetEngineCharset(ECharset::Utf8);
+    ClearFileCaches();
     std::string pack = game + "/root.pfs";
-    for (const char* suffix : {"", ".000", ".007", ".123"}) Write(pack + suffix, "pf8");
+    for (const char* suffix : {"", ".000", ".007", ".123"}) Write(pack + suffix, ValidPack());
+    Write(pack + ".050", "pf8 but no archive");  // opens, yet no patch the engine could use
     SetRootPackPath(pack);
     CDynamicVariables store;
     store.SetString("GameDataPath", game);
@@ -21,9 +34,33 @@ TEST_F(CStartupTest, BootScriptReportListsPackPatchesAndPaths) {
                   " <OK>\nパッチファイル状況: 0 7 123 \nホームディレクトリ: " + game +
                   "\nセーブディレクトリ: " + game + "/save\n起動スクリプトパス: start.iet\n");
 
-    SetRootPackPath(game + "/absent.pfs");
-    std::string text = BootScriptFailureText(store);
-    EXPECT_NE(text.find("absent.pfs <NG>\nパッチファイル状況: \n"), std::string::npos) << text;
+    // Packs are judged by their index, not by whether the file opens.
+    struct SCase {
+        const char* file;
+        std::string bytes;  // empty: not written
+    } cases[] = {
+        {"absent.pfs", ""},
+        {"text.pfs", "not an archive"},
+        {"cut.pfs", ValidPack().substr(0, 12)},
+        {"korvane", "\x7F" "ELF and nothing appended to it"},  // the executable as the root pack
+    };
+    for (const SCase& c : cases) {
+        if (!c.bytes.empty()) Write(game + "/" + c.file, c.bytes);
+        SetRootPackPath(game + "/" + c.file);
+        std::string text = BootScriptFailureText(store);
+        EXPECT_NE(text.find(std::string(c.file) + " <NG>\nパッチファイル状況: \n"), std::string::npos) << text;
+    }
+    ClearFileCaches();
+}
+
+TEST_F(CStartupTest, BadSettingReportNamesTheKeyAndTheValue) {
+    SetEngineCharset(ECharset::Utf8);
+    EXPECT_EQ(BadSettingText("WIDTH", "abc", "1 から 16384 までの整数"),
+              "起動設定に誤りがあります。\n\n設定: system.ini [WINDOWS] WIDTH\n値: abc\n"
+              "有効な値: 1 から 16384 までの整数\n");
+    SetEngineCharset(ECharset::ShiftJis);
+    EXPECT_EQ(ToUtf8(BadSettingText("HEIGHT", "0", "x")),
+              "起動設定に誤りがあります。\n\n設定: system.ini [WINDOWS] HEIGHT\n値: 0\n有効な値: x\n");
 }
 
 TEST_F(CStartupTest, ReportsAreShiftJisUnderTheShiftJisCharset) {

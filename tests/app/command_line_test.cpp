@@ -40,5 +40,21 @@ TEST(ParseArguments, AppliesTheRulesPerArgument) {
     for (const SCase& c : cases) EXPECT_EQ(ParseArguments(c.arguments, {"headless"}), c.expected);
 }
 
+TEST(ResolveCallerPaths, FilesTheCallerNamedStartInTheCallersFolder) {
+    CommandLineMap options = {{"screenshot", "shots/last.png"},
+                              {"input", "../clicks.txt"},
+                              {"audio-out", "/abs/out.wav"},
+                              {"frames", "10"},
+                              {"empty", ""},
+                              {"0", "game"}};
+    ResolveCallerPaths(options, {"screenshot", "input", "audio-out", "empty", "absent"}, "/home/u/work");
+    EXPECT_EQ(options, (CommandLineMap{{"screenshot", "/home/u/work/shots/last.png"},
+                                      {"input", "/home/u/clicks.txt"},
+                                      {"audio-out", "/abs/out.wav"},
+                                      {"frames", "10"},
+                                      {"empty", ""},
+                                      {"0", "game"}}));
+}
+
 }  // namespace
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fs/charset.h"
+#include "fs/confined_path.h"
 #include "fs/root_pack.h"
 #include "platform/platform.h"
 
@@ -56,6 +57,7 @@ protected:
         m_savedCwd = std::filesystem::current_path();
         m_savedRootPack = GetRootPackPath();
         m_savedCharset = GetEngineCharset();
+        m_savedReadFolders = GetScriptReadFolders();
         std::string pattern = (std::filesystem::path(testing::TempDir()) / "korvane-startup-XXXXXX").string();
         m_root = mkdtemp(pattern.data()) ? pattern : "";
         ASSERT_FALSE(m_root.empty());
@@ -73,6 +75,7 @@ protected:
         std::filesystem::current_path(m_savedCwd);
         SetRootPackPath(m_savedRootPack);
         SetEngineCharset(m_savedCharset);
+        SetScriptReadFolders(m_savedReadFolders);
         std::error_code error;
         std::filesystem::remove_all(m_root, error);
     }
@@ -92,6 +95,7 @@ private:
     std::filesystem::path m_savedCwd;
     std::string m_savedRootPack;
     ECharset m_savedCharset = ECharset::ShiftJis;
+    std::vector<std::string> m_savedReadFolders;
     std::string m_root;
 };
 

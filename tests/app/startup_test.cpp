@@ -126,6 +126,85 @@ TEST_F(CStartupTest, SaveFolderChoices) {
     }
 }
 
+TEST_F(CStartupTest, ASavePathThatLeavesItsFolderIsRefused) {
+    paths->folders[5] = Root() + "/Documents";
+    struct SCase {
+        std::string ini;
+        std::string expected;  // empty: refused
+    } cases[] = {
+        {"SAVEPATH=..\\escaped\n", ""},
+        {"SAVEPATH=save/../../escaped\n", ""},
+        {"SAVEPATH=..\nSAVEPATH_CSIDL=5\n", ""},
+        {"SAVEPATH=C:\\saves\n", ""},
+        // What stays inside is kept, written as given.
+        {"SAVEPATH=a/../b\n", game + "/a/../b"},
+        {"SAVEPATH=/rooted\n", game + "/rooted"},
+        {"SAVEPATH=\\\\rooted\nSAVEPATH_CSIDL=5\n", Root() + "/Documents/rooted"},
+        {"SAVEPATH=.\n", game},
+    };
+    for (const SCase& c : cases) {
+        Write(game + "/system.ini", "[WINDOWS]\nCHARSET=UTF-8\n" + c.ini);
+        CDynamicVariables store;
+        CStartup startup(platform, store);
+        EStartupOutcome outcome = startup.Run({{"0", game}});
+        if (c.expected.empty()) {
+            EXPECT_EQ(outcome, EStartupOutcome::BadSetting) << c.ini;
+            EXPECT_NE(startup.Error().find("SAVEPATH"), std::string::npos) << startup.Error();
+            EXPECT_EQ(store.GetString("SaveDataPath"), "") << c.ini;
+        } else {
+            EXPECT_EQ(outcome, EStartupOutcome::Continue) << c.ini;
+            EXPECT_EQ(store.GetString("SaveDataPath"), c.expected) << c.ini;
+        }
+    }
+    EXPECT_FALSE(fsys::exists(Root() + "/escaped"));
+    EXPECT_FALSE(fsys::exists(Root() + "/Documents/../escaped"));
+
+    // A link in the game folder that leads out of it is no save folder.
+    fsys::create_directories(Root() + "/elsewhere");
+    fsys::create_directory_symlink(Root() + "/elsewhere", game + "/linked");
+    Write(game + "/system.ini", "[WINDOWS]\nCHARSET=UTF-8\nSAVEPATH=linked\n");
+    CDynamicVariables store;
+    CStartup startup(platform, store);
+    EXPECT_EQ(startup.Run({{"0", game}}), EStartupOutcome::BadSetting);
+}
+
+TEST_F(CStartupTest, AScreenSizeNoWindowCanHaveIsNamedInTheReport) {
+    struct SCase {
+        std::string ini;
+        const char* key;    // empty: accepted
+        const char* value;  // as written in system.ini
+    } cases[] = {
+        {"WIDTH=0\n", "WIDTH", "0"},
+        {"WIDTH=abc\n", "WIDTH", "abc"},
+        {"WIDTH=-640\n", "WIDTH", "-640"},
+        {"HEIGHT=16385\n", "HEIGHT", "16385"},
+        {"WIDTH=800\nHEIGHT=0\n", "HEIGHT", "0"},
+        {"WIDTH=16384\nHEIGHT=1\n", "", ""},
+        {"WIDTH=\n", "", ""},  // empty keeps the default
+    };
+    for (const SCase& c : cases) {
+        Write(game + "/system.ini", "[WINDOWS]\nCHARSET=UTF-8\n" + c.ini);
+        CDynamicVariables store;
+        CStartup startup(platform, store);
+        EStartupOutcome outcome = startup.Run({{"0", game}});
+        if (*c.key == '\0') {
+            EXPECT_EQ(outcome, EStartupOutcome::Continue) << c.ini;
+            continue;
+        }
+        ASSERT_EQ(outcome, EStartupOutcome::BadSetting) << c.ini;
+        EXPECT_EQ(startup.Error(), std::string("起動設定に誤りがあります。\n\n設定: system.ini [WINDOWS] ") + c.key +
+                                       "\n値: " + c.value + "\n有効な値: 1 から 16384 までの整数\n");
+    }
+}
+
+TEST_F(CStartupTest, ScriptsReadFromTheGameAndSaveFoldersOnly) {
+    Write(game + "/system.ini", "[WINDOWS]\nCHARSET=UTF-8\nSAVEPATH=saves\n");
+    CDynamicVariables store;
+    CStartup startup(platform, store);
+    ASSERT_EQ(startup.Run({{"0", game}}), EStartupOutcome::Continue);
+    EXPECT_EQ(GetScriptReadFolders(), (std::vector<std::string>{game, game + "/saves"}));
+}
+
 TEST_F(CStartupTest, ScreenSaverEntryModes) {
     Write(game + "/system.ini", "[WINDOWS]\nSCREEN_SAVER=1\nSCREEN_SAVER_TITLE=Settings here\n");
     struct SCase {

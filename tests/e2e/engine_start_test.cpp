@@ -31,7 +31,8 @@ TEST(KorvaneProgram, AMissingBootScriptShowsTheBootReportAndFails) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("起動エラー"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: "), std::string::npos);
-    EXPECT_NE(result.err.find("root.pfs <OK>\nパッチファイル状況: 2 \nホームディレクトリ: " + game.Path()),
+    // Neither file holds an archive index: no pack, no patch.
+    EXPECT_NE(result.err.find("root.pfs <NG>\nパッチファイル状況: \nホームディレクトリ: " + game.Path()),
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("起動スクリプトパス: nothere.iet\n"), std::string::npos) << result.err;

@@ -177,6 +177,14 @@ TEST(KorvaneToolPack, AppendsToExecutablesAsTheEngineFindsThem) {
         EXPECT_EQ(cat.out, "picture") << what;
     }
 
+    // The copy runs like the executable it was made from.
+    fs::permissions(folder.Path() + "/linux", fs::perms(0750), fs::perm_options::replace);
+    ASSERT_EQ(Tool({"pack", "create", "--append-to", folder.Path() + "/linux", folder.Path() + "/run.bin",
+                    folder.Path() + "/src"})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(fs::status(folder.Path() + "/run.bin").permissions(), fs::perms(0750));
+
     SProgramResult refused = Tool({"pack", "create", "--append-to", folder.Path() + "/script.sh",
                                    folder.Path() + "/bad.bin", folder.Path() + "/src"});
     EXPECT_EQ(refused.exitStatus, 1);
@@ -279,10 +287,80 @@ TEST(KorvaneToolPack, BadArchivesFailWithAMessage) {
             EXPECT_NE(result.err.find(c.message), std::string::npos) << c.file << " " << subcommand << ": " << result.err;
         }
     }
+    // Entries whose bytes lie outside the file are left out, and the run fails.
     SProgramResult partial = Tool({"pack", "list", folder.Path() + "/shortdata.pfs"});
-    EXPECT_EQ(partial.exitStatus, 0);
+    EXPECT_EQ(partial.exitStatus, 1);
     EXPECT_EQ(partial.out, "");
     EXPECT_NE(partial.err.find("1 entries lie outside the file"), std::string::npos) << partial.err;
+    SProgramResult extracted = Tool({"pack", "extract", folder.Path() + "/shortdata.pfs", folder.Path() + "/short"});
+    EXPECT_EQ(extracted.exitStatus, 1);
+    EXPECT_NE(extracted.err.find("1 entries lie outside the file"), std::string::npos) << extracted.err;
+    EXPECT_TRUE(fs::is_empty(folder.Path() + "/short"));
+}
+
+TEST(KorvaneToolPack, SomeEntriesOutsideTheFileFailListAndExtractButTheRestAreWritten) {
+    CTempFolder folder;
+    folder.Write("src/a.txt", "aaaa");
+    folder.Write("src/z.txt", "zzzz");
+    ASSERT_EQ(Tool({"pack", "create", "--version", "0", folder.Path() + "/two.pfs", folder.Path() + "/src"}).exitStatus,
+              0);
+    // Version 0 keeps the data after the records, z.txt last: cut into it.
+    std::string bytes = ReadFile(folder.Path() + "/two.pfs");
+    folder.Write("two.pfs", bytes.substr(0, bytes.size() - 2));
+    SProgramResult list = Tool({"pack", "list", folder.Path() + "/two.pfs"});
+    EXPECT_EQ(list.exitStatus, 1);
+    ASSERT_EQ(ParseList(list.out).size(), 1u) << list.out;
+    EXPECT_EQ(ParseList(list.out)[0].name, "a.txt");
+    SProgramResult extract = Tool({"pack", "extract", folder.Path() + "/two.pfs", folder.Path() + "/out"});
+    EXPECT_EQ(extract.exitStatus, 1);
+    EXPECT_EQ(ReadFile(folder.Path() + "/out/a.txt"), "aaaa");
+    EXPECT_FALSE(fs::exists(folder.Path() + "/out/z.txt"));
+}
+
+TEST(KorvaneToolPack, CreateStoresNoFileFromOutsideTheFolderThroughALink) {
+    CTempFolder folder;
+    folder.Write("secret.txt", "secret");
+    folder.Write("src/a.txt", "aaaa");
+    folder.Write("src/sub/b.txt", "bbbb");
+    fs::create_symlink(folder.Path() + "/src/sub/b.txt", folder.Path() + "/src/inner.txt");
+    // A link inside is stored as the file it leads to.
+    SProgramResult inside = Tool({"pack", "create", folder.Path() + "/in.pfs", folder.Path() + "/src"});
+    ASSERT_EQ(inside.exitStatus, 0) << inside.err;
+    EXPECT_EQ(Tool({"cat", "--game", folder.Path() + "/in.pfs", "inner.txt"}).out, "bbbb");
+
+    struct SCase {
+        const char* what;
+        std::string target;
+    } cases[] = {
+        {"a file outside", folder.Path() + "/secret.txt"},
+        {"a folder outside", folder.Path()},
+        {"nothing", folder.Path() + "/missing.txt"},
+        {"a way out and back", folder.Path() + "/src/../secret.txt"},
+    };
+    for (const SCase& c : cases) {
+        fs::remove(folder.Path() + "/src/link");
+        fs::create_symlink(c.target, folder.Path() + "/src/link");
+        SProgramResult create = Tool({"pack", "create", folder.Path() + "/out.pfs", folder.Path() + "/src"});
+        EXPECT_EQ(create.exitStatus, 1) << c.what;
+        EXPECT_NE(create.err.find("src/link: a symbolic link to something that is not a file inside the folder"),
+                  std::string::npos)
+            << c.what << ": " << create.err;
+        EXPECT_FALSE(fs::exists(folder.Path() + "/out.pfs")) << c.what;
+    }
+}
+
+TEST(KorvaneToolPack, ExtractReplacesAHardLinkedFileInsteadOfWritingThroughIt) {
+    CTempFolder folder;
+    folder.Write("src/a.txt", "from the archive");
+    folder.Write("elsewhere.txt", "keep me");
+    ASSERT_EQ(Tool({"pack", "create", folder.Path() + "/a.pfs", folder.Path() + "/src"}).exitStatus, 0);
+    fs::create_directories(folder.Path() + "/out");
+    fs::create_hard_link(folder.Path() + "/elsewhere.txt", folder.Path() + "/out/a.txt");
+    SProgramResult extract = Tool({"pack", "extract", folder.Path() + "/a.pfs", folder.Path() + "/out"});
+    EXPECT_EQ(extract.exitStatus, 0) << extract.err;
+    EXPECT_EQ(ReadFile(folder.Path() + "/out/a.txt"), "from the archive");
+    EXPECT_EQ(ReadFile(folder.Path() + "/elsewhere.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(folder.Path() + "/out/a.txt.partial"));
 }
 
 TEST(KorvaneToolPack, HelpAndBadArguments) {

@@ -70,22 +70,59 @@ TEST(CPsdLoader, PutsPlanarChannelsIntoBgraPixels) {
 }
 
 TEST(CPsdLoader, UnpacksRepeatPackets) {
-    // One row of 4 channels, 131 pixels: 129 repeats from header 128 (257 − 128),
-    // then 2 from header 255, per channel with its own value.
+    // One row of 4 channels, 131 pixels: 128 repeats from header 129 (257 − 129),
+    // then 3 from header 254, per channel with its own value.
     CBytes out = PsdHeader(4, 131, 1);
     out.U32(0).U16(1);
     for (int c = 0; c < 4; ++c) out.U16(4);
-    for (int c = 0; c < 4; ++c) out.U8(128).U8(uint32_t(10 + c)).U8(255).U8(uint32_t(200 + c));
+    for (int c = 0; c < 4; ++c) out.U8(129).U8(uint32_t(10 + c)).U8(254).U8(uint32_t(200 + c));
     CSurface surface;
     ASSERT_FALSE(Decode(out.Str(), surface, false));
     for (int x = 0; x < 131; ++x) {
         const uint8_t* p = surface.GetRow(0) + x * 4;
-        const int base = x < 129 ? 10 : 200;
+        const int base = x < 128 ? 10 : 200;
         ASSERT_EQ(p[2], base + 0) << x;
         ASSERT_EQ(p[1], base + 1) << x;
         ASSERT_EQ(p[0], base + 2) << x;
         ASSERT_EQ(p[3], base + 3) << x;
     }
+}
+
+// The header byte 0x80 is no packet: it is stepped over wherever it stands
+// (first, between packets, last), and a row may be padded with it.
+TEST(CPsdLoader, StepsOverTheNoOperationHeader) {
+    struct SCase {
+        const char* what;
+        std::vector<uint8_t> row;  // packets for a row of 5 pixels 1, 2, 7, 7, 7
+    } cases[] = {
+        {"first", {0x80, 1, 1, 2, 254, 7}},
+        {"between packets", {1, 1, 2, 0x80, 254, 7}},
+        {"last", {1, 1, 2, 254, 7, 0x80}},
+        {"several", {0x80, 0x80, 1, 1, 2, 0x80, 0x80, 254, 7, 0x80}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBytes out = PsdHeader(3, 5, 1);
+        out.U32(0).U16(1);
+        for (int channel = 0; channel < 3; ++channel) out.U16(uint32_t(c.row.size()));
+        for (int channel = 0; channel < 3; ++channel) out.Raw(c.row);
+        CSurface surface;
+        ASSERT_FALSE(Decode(out.Str(), surface, false));
+        const uint8_t expected[] = {1, 2, 7, 7, 7};
+        for (int x = 0; x < 5; ++x) {
+            const uint8_t* p = surface.GetRow(0) + x * 4;
+            EXPECT_EQ(p[0], expected[x]) << x;
+            EXPECT_EQ(p[1], expected[x]) << x;
+            EXPECT_EQ(p[2], expected[x]) << x;
+        }
+    }
+    // A row of nothing but 0x80 yields no pixels: the row is short.
+    CBytes empty = PsdHeader(3, 5, 1);
+    empty.U32(0).U16(1);
+    for (int channel = 0; channel < 3; ++channel) empty.U16(2);
+    for (int channel = 0; channel < 3; ++channel) empty.U8(0x80).U8(0x80);
+    CSurface surface;
+    EXPECT_TRUE(Decode(empty.Str(), surface, false));
 }
 
 // A 4-channel raw document of one row with the given pixels (R, G, B, A each).

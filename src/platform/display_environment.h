@@ -1,0 +1,20 @@
+// Whether the desktop backend has a window system to show its window on.
+#pragma once
+
+#include <functional>
+
+namespace korvane {
+
+// Reads one environment variable: its value, or null when it is not set.
+using CEnvironmentLookup = std::function<const char*(const char*)>;
+
+// True when DISPLAY or WAYLAND_DISPLAY names a display, or SDL_VIDEODRIVER
+// names a video driver (the caller's explicit choice, even an invisible
+// one). Without any of them SDL falls back to a driver that shows nothing,
+// and a game would run unseen. Empty values count as not set.
+bool HasDisplay(const CEnvironmentLookup& lookup);
+
+// The same on this process's environment.
+bool HasDisplay();
+
+}  // namespace korvane
