@@ -75,6 +75,9 @@ std::vector<std::string> LogLines(const std::string& text) {
     return lines;
 }
 
+// Names the example in test output instead of dumping its bytes.
+void PrintTo(const SExample& example, std::ostream* out) { *out << example.page << ":" << example.line; }
+
 class CReferenceExample : public testing::TestWithParam<SExample> {};
 
 TEST_P(CReferenceExample, RunsWithoutErrors) {

@@ -108,17 +108,20 @@ TEST_P(CReferencePage, EveryEntryNamesSomethingRegistered) {
         << "documented in docs/reference/" << GetParam().page << " but not registered";
 }
 
+// "var-functions.md" → "varfunctions".
+std::string PageTestName(const testing::TestParamInfo<SReferencePage>& page) {
+    std::string name;
+    for (const char* c = page.param.page; *c && *c != '.'; ++c) {
+        if (*c != '-') name += *c;
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Reference, CReferencePage,
                          testing::Values(SReferencePage{"tags.md", RegisteredTags},
                                          SReferencePage{"var-functions.md", RegisteredVarFunctions},
                                          SReferencePage{"system-ini.md", SystemIniKeys}),
-                         [](const testing::TestParamInfo<SReferencePage>& info) {
-                             std::string name;
-                             for (const char* c = info.param.page; *c && *c != '.'; ++c) {
-                                 if (*c != '-') name += *c;
-                             }
-                             return name;
-                         });
+                         PageTestName);
 
 // A tag entry says what the tag does and shows it: a runnable example.
 TEST(TagReference, EveryTagEntryHasAnExample) {
