@@ -92,6 +92,8 @@ struct SReferencePage {
     std::set<std::string> (*registered)();
 };
 
+void PrintTo(const SReferencePage& page, std::ostream* out) { *out << page.page; }
+
 class CReferencePage : public testing::TestWithParam<SReferencePage> {};
 
 TEST_P(CReferencePage, EveryRegisteredNameHasAnEntry) {
