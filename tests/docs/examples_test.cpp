@@ -3,11 +3,13 @@
 // tests/games/docs_examples/image/), run headless with warnings and errors
 // logged. The run must end normally and log nothing but the lines of the
 // "log" block that follows the example (nothing when there is none); an
-// "input" block before the "log" block is played as scripted input.
+// "input" block before the "log" block is played as scripted input, and
+// blocks marked "file=NAME" before the example are written beside it.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,9 @@ struct SExample {
     std::string entry;  // the heading it belongs to ("" before the first)
     int line = 0;
     std::string script;
+    // Files written beside main.iet: the "file=NAME" blocks since the
+    // previous example (a macro.iet, a tag.ini the example needs).
+    std::vector<std::pair<std::string, std::string>> files;
     std::string input;
     std::string log;
     bool hasLog = false;
@@ -40,10 +45,16 @@ std::vector<SExample> ReadExamples() {
         // The heading above each line, to name the examples.
         std::vector<std::pair<int, std::string>> headings;
         for (const SDocEntry& entry : doc.entries) headings.emplace_back(entry.line, entry.name);
+        std::vector<std::pair<std::string, std::string>> files;
         for (size_t i = 0; i < doc.blocks.size(); ++i) {
             const SCodeBlock& block = doc.blocks[i];
+            if (const std::string file = InfoValue(block.info, "file"); !file.empty()) {
+                files.emplace_back(file, block.text);
+                continue;
+            }
             if (InfoLanguage(block.info) != "iet") continue;
-            SExample example{page, "", block.line, block.text, "", "", false};
+            SExample example{page, "", block.line, block.text, files, "", "", false};
+            files.clear();
             for (const auto& [line, name] : headings) {
                 if (line < block.line) example.entry = name;
             }
@@ -86,6 +97,10 @@ TEST_P(CReferenceExample, RunsWithoutErrors) {
     ASSERT_FALSE(game.Path().empty());
     game.Write("system.ini", kExampleSystemIni);
     game.Write("main.iet", example.script);
+    // Blocks for the same file add up, as the page shows them one by one.
+    for (const auto& [name, text] : example.files) {
+        std::ofstream(std::filesystem::path(game.Path()) / name, std::ios::binary | std::ios::app) << text;
+    }
     const std::filesystem::path images = std::filesystem::path(KORVANE_TEST_GAMES_DIR) / "docs_examples" / "image";
     std::filesystem::copy(images, std::filesystem::path(game.Path()) / "image");
     std::vector<std::string> arguments = {game.Path(), "--headless", "--frames", std::to_string(kExampleFrames),

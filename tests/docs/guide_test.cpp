@@ -82,6 +82,12 @@ TEST(GettingStarted, EverySnippetRunsAsWritten) {
     ASSERT_FALSE(work.Path().empty());
     const fsys::path root = work.Path();
     ASSERT_GE(WriteGuideFiles(guide, root), 3) << "the guide's files were not found";
+    // Nothing on the page escapes the run: every block is a file, commands
+    // or the log of the commands before it.
+    for (const SCodeBlock& block : guide.blocks) {
+        EXPECT_TRUE(!InfoValue(block.info, "file").empty() || block.info == "sh" || block.info == "log")
+            << "getting-started.md line " << block.line << ": a block the test does not run";
+    }
 
     fsys::path current = root;
     std::vector<SRun> runs;
