@@ -88,6 +88,9 @@ public:
     void Update(uint32_t now);
     // Runs one command (a copy: evaluation never changes the stored script).
     void Dispatch(CScriptBlock command, bool restoring);
+    // The names of every registered tag, in no particular order (the tag
+    // reference and lint check themselves against it).
+    std::vector<std::string> CommandNames() const;
 
     EState GetState() const { return m_caret.state; }
     void SetState(EState state);

@@ -6,7 +6,6 @@
 
 #include <set>
 #include <string>
-#include <unordered_map>
 
 #include "app/startup_config.h"
 #include "engine/korvane.h"
@@ -15,42 +14,14 @@
 
 namespace korvane {
 
-// The engine's command map. CKorvane has no public view of it yet; until it
-// has (a `CommandNames()` accessor is used as soon as it exists), the map is
-// read through a pointer to the member, which an explicit instantiation may
-// name. This reads the live table the interpreter dispatches from.
-using CCommandMap = std::unordered_map<std::string, CKorvane::CHandler>;
-CCommandMap CKorvane::*CommandMapMember();
-template <CCommandMap CKorvane::*Member>
-struct SCommandMapReader {
-    friend CCommandMap CKorvane::*CommandMapMember() { return Member; }
-};
-template struct SCommandMapReader<&CKorvane::m_commands>;
-
 namespace {
-
-template <typename T>
-concept CHasCommandNames = requires(const T& engine) {
-    { *engine.CommandNames().begin() } -> std::convertible_to<std::string>;
-};
-
-template <typename T>
-std::set<std::string> NamesOf(const T& engine) {
-    std::set<std::string> names;
-    if constexpr (CHasCommandNames<T>) {
-        for (const auto& name : engine.CommandNames()) names.insert(std::string(name));
-    } else {
-        for (const auto& entry : engine.*CommandMapMember()) names.insert(entry.first);
-    }
-    return names;
-}
 
 // Tags a script can write: the compiled jump (first byte 0x0B) is the
 // parser's own and has no entry.
 std::set<std::string> RegisteredTags() {
     CKorvane engine{SEngineConfig{}};
     std::set<std::string> names;
-    for (const std::string& name : NamesOf(engine)) {
+    for (const std::string& name : engine.CommandNames()) {
         if (!name.empty() && name[0] != '\v') names.insert(name);
     }
     return names;
