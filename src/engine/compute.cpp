@@ -1,6 +1,8 @@
 // CCompute: the scan of an expression into a token list and its reduction by precedence passes.
 #include "engine/compute.h"
 
+#include "engine/script_limits.h"
+
 #include <boost/container/small_vector.hpp>
 
 #include <algorithm>
@@ -112,6 +114,7 @@ bool Apply(EOperator op, SToken& left, const SToken& right) {
     }
     case EOperator::Add:
         if (!a.IsNumeric() || !b.IsNumeric()) {
+            CheckTextBytes(a.GetString().size() + b.GetString().size());
             // A temporary on the left gives up its text, so a chain of
             // concatenations grows one buffer instead of copying it each time.
             std::string text = left.variable ? left.variable->GetString() : left.value.TakeString();

@@ -31,7 +31,10 @@ public:
     CCompute();
 
     // The result's text; the empty text when the expression is empty or
-    // malformed or divides by zero. Never reports.
+    // malformed or divides by zero. Never reports; a concatenation longer
+    // than kMaxTextBytes throws CScriptLimitError for the caller's command
+    // to report (the store is left as it was, but for variables the
+    // expression created by reading them).
     std::string Compute(std::string_view expression);
 
     // Bytes that open and close string literals; none by default (the

@@ -16,6 +16,7 @@ bool CKorvane::RunEventHandler(const CScriptBlock& handler) {
         if (!hasHandler) return false;
         // Run the queued handler command from an empty position, then
         // return to where the script was.
+        if (m_callStack.size() >= kMaxCallDepth) throw CScriptLimitError(ELimit::CallDepth);
         m_callStack.push_back(m_caret);
         m_caret.MoveTo("", 0);
         if (m_reading.inRightClick) ++m_reading.rightClickNesting;  // its return is counted like a call's

@@ -155,8 +155,23 @@ bool CKorvane::Call(std::string file, const std::string& label) {
         m_callStack.pop_back();
         return true;
     }
+    // Checked after the target is known, so a missing label or macro is
+    // still reported as such at the limit.
+    auto undo = [this] {
+        m_caret = std::move(m_callStack.back());
+        m_callStack.pop_back();
+    };
+    if (m_callStack.size() > kMaxCallDepth) {
+        undo();
+        throw CScriptLimitError(ELimit::CallDepth);
+    }
+    try {
+        m_variables->PushScope();
+    } catch (...) {
+        undo();  // the call stack and the scopes stay the same depth
+        throw;
+    }
     if (m_reading.inRightClick) ++m_reading.rightClickNesting;
-    m_variables->PushScope();
     return false;
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/caret.h"
 #include "engine/reading_state.h"
+#include "engine/script_limits.h"
 #include "engine/script_store.h"
 #include "script/script_block.h"
 
@@ -54,6 +55,8 @@ struct SEngineConfig {
     std::string sidePicture;     // image that tiles the letter-box bars
     int32_t powerSaving = 0;     // 0 off, 1 on
     int64_t surfaceCacheSize = 0;  // bytes of released images kept
+    // Commands one frame runs at most before the script resumes in the next.
+    uint32_t frameCommandBudget = kFrameCommandBudget;
 };
 
 class CKorvane {
@@ -87,6 +90,8 @@ public:
     // One frame at engine time `now` (ms).
     void Update(uint32_t now);
     // Runs one command (a copy: evaluation never changes the stored script).
+    // A limit reached or memory running out while it runs is reported as an
+    // error of the command, and the script goes on with the next one.
     void Dispatch(CScriptBlock command, bool restoring);
     // The names of every registered tag, in no particular order (the tag
     // reference and lint check themselves against it).
@@ -96,7 +101,9 @@ public:
     void SetState(EState state);
     void PopState();
 
-    // Moving the position; each returns true on failure.
+    // Moving the position; each returns true on failure. Call throws
+    // CScriptLimitError, leaving everything as it was, when the call stack
+    // already holds kMaxCallDepth entries.
     bool Jump(std::string file, const std::string& label);
     bool Call(std::string file, const std::string& label);
     // Returns to the top of the call stack; true when the stack was empty.
@@ -137,7 +144,8 @@ public:
     std::shared_ptr<CTextLayer> CurrentTextLayer();
     CMessageLayers& MessageLayers() { return *m_messages; }
     // Runs an engine event handler (a tag with "file", "label", "call" and
-    // "handler"); true when it failed.
+    // "handler"); true when it failed. Throws CScriptLimitError when it
+    // would call past kMaxCallDepth.
     bool RunEventHandler(const CScriptBlock& handler);
     // Runs `handler` now, or after the modal state ends when the
     // interpreter is in state 2 or a state above 4.
@@ -239,8 +247,15 @@ private:
     bool IsDeadlinePassed() const;
     // Reloads every script in use and tells the author (debugreload, F5).
     void ReloadWithMessage(bool dialog);
-    // The frame's script loop (runs commands until one waits).
+    // The frame's script loop (runs commands until one waits or the frame's
+    // command budget is spent).
     void RunScript();
+    // Runs at most `budget` loop steps; false when the budget ran out.
+    bool RunScriptSteps(uint32_t budget);
+    // The body of Dispatch: evaluation, trace, tag filter, handler or macro.
+    void RunCommand(CScriptBlock& command, bool restoring);
+    // A limit or memory failure outside any command: logged as an error.
+    void ReportFrameFailure(const std::string& message);
     // Whether a debug skip lets the current wait end at once.
     bool DebugSkipEndsWait();
     // The position prefix of a command: "file(line): " or nothing.
@@ -370,6 +385,8 @@ private:
     CMessageFunction m_message;
     CTagFilter m_tagFilter;
     int32_t m_debugSkipTarget = -1;
+    int m_tagNesting = 0;             // `tag` commands running inside each other
+    bool m_frameBudgetSpent = false;  // the last frame ended on its command budget
     std::string m_logBuffer;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CSurfaceManager> m_surfaces;

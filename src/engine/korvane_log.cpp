@@ -1,6 +1,8 @@
 // CKorvane: the log, error reports and the command trace.
 #include "engine/korvane.h"
 
+#include <string_view>
+
 #include "fs/encoding.h"
 
 namespace korvane {
@@ -8,6 +10,21 @@ namespace korvane {
 namespace {
 
 bool IsInternal(const std::string& name) { return !name.empty() && name[0] == '\v'; }
+
+// Appends what still fits in a log message: the log keeps the first
+// kMaxLogMessage bytes, so a command holding a huge text is never copied whole.
+void AppendBounded(std::string& text, std::string_view part) {
+    if (text.size() < CKorvane::kMaxLogMessage) text.append(part.substr(0, CKorvane::kMaxLogMessage - text.size()));
+}
+
+// " name="value"" of one attribute, bounded.
+void AppendAttribute(std::string& text, const std::string& name, const std::string& value) {
+    AppendBounded(text, " ");
+    AppendBounded(text, name);
+    AppendBounded(text, "=\"");
+    AppendBounded(text, value);
+    AppendBounded(text, "\"");
+}
 
 }  // namespace
 
@@ -40,23 +57,32 @@ std::string CKorvane::PositionPrefix(const CScriptBlock& command) const {
 
 void CKorvane::ReportError(int level, const CScriptBlock& command, const std::string& message) {
     if (m_debugMode == 0 || m_debugLevel < level) return;
-    std::string text = PositionPrefix(command) + "[" + command.GetName();
-    for (const auto& [name, value] : command.Attributes()) text += " " + name + "=\"" + value + "\"";
-    Log(level, text + "] " + message);
+    std::string text = PositionPrefix(command);
+    AppendBounded(text, "[");
+    AppendBounded(text, command.GetName());
+    for (const auto& [name, value] : command.Attributes()) AppendAttribute(text, name, value);
+    AppendBounded(text, "] ");
+    AppendBounded(text, message);
+    Log(level, text);
 }
 
 // "file(line): [name attr="value"($ result)…]"; internal attributes are left out.
 std::string CKorvane::TraceText(const CScriptBlock& original, const CScriptBlock& evaluated) const {
-    std::string text = PositionPrefix(original) + "[" + original.GetName();
+    std::string text = PositionPrefix(original);
+    AppendBounded(text, "[");
+    AppendBounded(text, original.GetName());
     for (const auto& [name, value] : original.Attributes()) {
         if (IsInternal(name)) continue;
-        text += " " + name + "=\"" + value + "\"";
+        AppendAttribute(text, name, value);
         if (!value.empty() && value[0] == '$') {
             const std::string* result = evaluated.FindAttribute(name);
-            text += "(" + (result ? *result : std::string()) + ")";
+            AppendBounded(text, "(");
+            if (result) AppendBounded(text, *result);
+            AppendBounded(text, ")");
         }
     }
-    return text + "]";
+    AppendBounded(text, "]");
+    return text;
 }
 
 }  // namespace korvane

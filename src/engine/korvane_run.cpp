@@ -1,6 +1,9 @@
 // CKorvane: the frame step, the script loop and the command dispatch.
 #include "engine/korvane.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "base/text_number.h"
 #include "engine/attribute_evaluation.h"
 #include "engine/korvane_variables.h"
@@ -10,16 +13,35 @@ namespace korvane {
 
 void CKorvane::Update(uint32_t now) {
     m_now = now;  // also the animation clock of tweens once they exist
-    if (m_caret.state != EState::Dialog) UpdateInput();
-    UpdateStage();
-    UpdateMedia();
-    PollDebugger();
-    RunPostedCallbacks();
-    CallEnterFrameHook();
-    ApplyVolumes();
-    UpdateCursor();
-    if (CheckReadingStateKeys()) return;
-    RunScript();
+    // The last guard: a limit or an allocation failure outside any command
+    // (an event handler's call, a wait check, a posted callback) ends the
+    // frame with an error instead of ending the process.
+    try {
+        if (m_caret.state != EState::Dialog) UpdateInput();
+        UpdateStage();
+        UpdateMedia();
+        PollDebugger();
+        RunPostedCallbacks();
+        CallEnterFrameHook();
+        ApplyVolumes();
+        UpdateCursor();
+        if (CheckReadingStateKeys()) return;
+        RunScript();
+    } catch (const CScriptLimitError& limit) {
+        ReportFrameFailure(LimitMessage(limit.Limit()));
+    } catch (const std::bad_alloc&) {
+        ReportFrameFailure(OutOfMemoryMessage());
+    } catch (const std::length_error&) {
+        ReportFrameFailure(OutOfMemoryMessage());
+    }
+}
+
+void CKorvane::ReportFrameFailure(const std::string& message) {
+    try {
+        Log(kLevelError, message);
+    } catch (const std::exception&) {
+        // Not even the report fits in memory: the frame ends silently.
+    }
 }
 
 // Frame steps of subsystems still to come: each is filled in by its own.
@@ -35,17 +57,27 @@ void CKorvane::RunPostedCallbacks() {
 }
 
 void CKorvane::RunScript() {
-    for (;;) {
+    const bool spent = !RunScriptSteps(m_config.frameCommandBudget);
+    // Said once per run of frames that end on the budget, not every frame.
+    if (spent && !m_frameBudgetSpent) Log(kLevelWarning, FrameBudgetMessage(m_config.frameCommandBudget));
+    m_frameBudgetSpent = spent;
+}
+
+bool CKorvane::RunScriptSteps(uint32_t budget) {
+    for (uint32_t step = 0;; ++step) {
+        // A script that never waits ends the frame here and goes on in the
+        // next one, so the window keeps drawing and can be closed.
+        if (step >= budget) return false;
         const EState state = m_caret.state;
-        if (state == EState::Exit) return;
+        if (state == EState::Exit) return true;
         if (state == EState::ClickWait || state == EState::Stopped || state == EState::Waiting) {
             // A wait that ends lets commands run on in this frame.
-            if (!CheckWaits() || m_caret.state != EState::Running) return;
+            if (!CheckWaits() || m_caret.state != EState::Running) return true;
             continue;
         }
         if (state != EState::Running) {
             CheckModalState();
-            return;
+            return true;
         }
         if (!m_caret.queue.empty()) {
             CScriptBlock command = std::move(m_caret.queue.front());
@@ -67,7 +99,7 @@ void CKorvane::RunScript() {
                 Dispatch(command, false);
             } else if (Return()) {
                 EnterExitState();
-                return;
+                return true;
             } else {
                 continue;
             }
@@ -78,7 +110,7 @@ void CKorvane::RunScript() {
             m_debugSkipTarget = -1;
         }
         // A command that waits ends the frame (a debug skip goes on).
-        if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return;
+        if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return true;
     }
 }
 
@@ -99,7 +131,21 @@ void CKorvane::EvaluateAttributes(CScriptBlock& command) {
 
 void CKorvane::Dispatch(CScriptBlock command, bool restoring) {
     if (command.GetName().empty()) return;
-    bool traced = m_debugMode != 0 && !restoring && command.GetName()[0] != '\v';
+    try {
+        RunCommand(command, restoring);
+    } catch (const CScriptLimitError& limit) {
+        ReportError(kLevelError, command, LimitMessage(limit.Limit()));
+    } catch (const std::bad_alloc&) {
+        ReportError(kLevelError, command, OutOfMemoryMessage());
+    } catch (const std::length_error&) {
+        // A text or container asked for more than it can ever hold.
+        ReportError(kLevelError, command, OutOfMemoryMessage());
+    }
+}
+
+void CKorvane::RunCommand(CScriptBlock& command, bool restoring) {
+    // The trace text is built only when the log would show it.
+    bool traced = m_debugMode != 0 && m_debugLevel >= kLevelTrace && !restoring && command.GetName()[0] != '\v';
     CScriptBlock original;
     if (traced) original = command;
     EvaluateAttributes(command);

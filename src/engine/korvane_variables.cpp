@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "engine/script_limits.h"
 #include "save/serializer.h"
 
 namespace korvane {
@@ -34,6 +35,7 @@ void CKorvaneVariables::SetInt(std::string_view name, int32_t number) {
 }
 
 void CKorvaneVariables::SetString(std::string_view name, std::string_view text) {
+    CheckTextBytes(text.size());
     const CVariant* current = CVariables::Find(name);
     if (current && current->GetString() == text) return;
     MarkChanged(name);

@@ -36,6 +36,7 @@ public:
     // (an integer write equal to a numeric text keeps the text). A change to
     // a "g." variable sets the globals-dirty flag.
     void SetInt(std::string_view name, int32_t number) override;
+    // A text longer than kMaxTextBytes throws CScriptLimitError and changes nothing.
     void SetString(std::string_view name, std::string_view text) override;
     // An empty name removes every main-map variable but the "s." ones.
     void Erase(std::string_view name) override;

@@ -12,6 +12,18 @@ namespace korvane {
 
 namespace {
 
+// Counts one nesting level for as long as it lives.
+class CNestingLevel {
+public:
+    explicit CNestingLevel(int& depth) : m_depth(depth) { ++m_depth; }
+    ~CNestingLevel() { --m_depth; }
+    CNestingLevel(const CNestingLevel&) = delete;
+    CNestingLevel& operator=(const CNestingLevel&) = delete;
+
+private:
+    int& m_depth;
+};
+
 std::string NotFoundMessage() { return FromUtf8("指定された場所は見つかりません。"); }
 
 // Splits at `,`; `\` takes the next character literally (multi-byte aware).
@@ -83,9 +95,13 @@ void CKorvane::TagTag(CScriptBlock& command, bool restoring) {
         ReportError(kLevelError, command, FromUtf8("パラメータが不正です。"));
         return;
     }
+    // The built command runs inside this one: a tag that builds itself
+    // again would nest without end.
+    if (m_tagNesting >= kMaxTagNesting) throw CScriptLimitError(ELimit::TagNesting);
     CScriptBlock built(items[0], command.GetLine());
     built.SetSpare(command.GetSpare());
     for (size_t i = 1; i + 1 < items.size(); i += 2) built.SetAttribute(items[i], items[i + 1]);
+    CNestingLevel level(m_tagNesting);
     Dispatch(std::move(built), restoring);
 }
 

@@ -17,13 +17,22 @@ bool DelimiterAt(std::string_view source, size_t pos, std::string_view delimiter
 
 std::vector<std::string> ExplodeText(std::string_view source, std::string_view delimiter, std::string_view escape,
                                      ECharset charset) {
-    std::vector<std::string> pieces(1);
+    std::vector<std::string> pieces;
+    // Each delimiter is at least one byte, so there are never more pieces than bytes + 1.
+    ExplodeText(source, delimiter, escape, charset, source.size() + 1, pieces);
+    return pieces;
+}
+
+bool ExplodeText(std::string_view source, std::string_view delimiter, std::string_view escape, ECharset charset,
+                 size_t maxPieces, std::vector<std::string>& pieces) {
+    pieces.assign(1, std::string());
     size_t pos = 0;
     while (pos < source.size()) {
         if (escape.find(source[pos]) != std::string_view::npos) {
             ++pos;
             if (pos == source.size() || source[pos] == '\n') continue;
         } else if (!delimiter.empty() && DelimiterAt(source, pos, delimiter)) {
+            if (pieces.size() >= maxPieces) return true;
             pieces.emplace_back();
             pos += delimiter.size();
             continue;
@@ -32,7 +41,7 @@ std::vector<std::string> ExplodeText(std::string_view source, std::string_view d
         pieces.back().append(source, pos, length);
         pos += length;
     }
-    return pieces;
+    return false;
 }
 
 std::string TagDataText(const CScriptBlock& tag) {

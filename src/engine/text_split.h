@@ -18,6 +18,10 @@ namespace korvane {
 // are taken whole. The result has at least one piece.
 std::vector<std::string> ExplodeText(std::string_view source, std::string_view delimiter, std::string_view escape,
                                      ECharset charset);
+// The same into `pieces`, stopping with true (and `pieces` unusable) as soon
+// as there would be more than `maxPieces` pieces.
+bool ExplodeText(std::string_view source, std::string_view delimiter, std::string_view escape, ECharset charset,
+                 size_t maxPieces, std::vector<std::string>& pieces);
 
 // The tag as the `tag` tag's "data" attribute writes it: the name, then
 // each attribute's name and value, separated by commas, with a backslash in

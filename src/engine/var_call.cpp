@@ -30,9 +30,14 @@ bool CVarCall::IsSet(std::string_view attribute) const {
 
 int32_t CVarCall::Int(std::string_view attribute) const { return DecimalInt(Text(attribute)); }
 
-void CVarCall::Error(std::string_view utf8Message) {
-    constexpr int kErrorLevel = 1;
-    m_host.ReportError(kErrorLevel, m_command, FromUtf8(utf8Message));
-}
+namespace {
+
+constexpr int kErrorLevel = 1;
+
+}  // namespace
+
+void CVarCall::Error(std::string_view utf8Message) { m_host.ReportError(kErrorLevel, m_command, FromUtf8(utf8Message)); }
+
+void CVarCall::LimitError(ELimit limit) { m_host.ReportError(kErrorLevel, m_command, LimitMessage(limit)); }
 
 }  // namespace korvane

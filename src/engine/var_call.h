@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/korvane_variables.h"
+#include "engine/script_limits.h"
 #include "engine/var_host.h"
 #include "script/script_block.h"
 
@@ -35,6 +36,8 @@ public:
     // Reports `utf8Message` (converted to the engine character set) as an
     // error of the var tag.
     void Error(std::string_view utf8Message);
+    // Reports that `limit` was reached, as an error of the var tag.
+    void LimitError(ELimit limit);
 
 private:
     const CScriptBlock& m_command;

@@ -70,31 +70,44 @@ void Substr(CVarCall& call) {
     call.Store().SetString(call.Name(), source.substr(size_t(position), size_t(length)));
 }
 
-// A count beyond this is a corrupt array rather than data: joining 2^31
-// missing elements would take minutes and gigabytes for nothing.
-constexpr int32_t kMaxImplodeCount = 1 << 20;
-
+// The elements are joined up to `.size`; a size past kMaxArrayElements or a
+// joined text past kMaxTextBytes is an error and leaves the variable alone.
 void Implode(CVarCall& call) {
     if (!call.Has("source")) return;
     std::string source(call.Text("source"));
     std::string_view delimiter = call.TextOr("delimiter", ",");
     CKorvaneVariables& store = call.Store();
-    int32_t count = std::min(store.GetInt(source + ".size"), kMaxImplodeCount);
+    int32_t count = store.GetInt(source + ".size");
+    if (count > kMaxArrayElements) {
+        call.LimitError(ELimit::ArrayElements);
+        return;
+    }
     std::string joined;
     std::string element = source + ".";
     for (int32_t i = 0; i < count; ++i) {
-        if (i > 0) joined += delimiter;
+        if (i > 0) {
+            CheckTextBytes(joined.size() + delimiter.size());
+            joined += delimiter;
+        }
         element.resize(source.size() + 1);
         element += std::to_string(i);
-        if (const CVariant* value = store.Find(element)) joined += value->GetString();
+        if (const CVariant* value = store.Find(element)) {
+            CheckTextBytes(joined.size() + value->GetString().size());
+            joined += value->GetString();
+        }
     }
     store.SetString(call.Name(), joined);
 }
 
+// More than kMaxArrayElements pieces is an error and writes nothing.
 void Explode(CVarCall& call) {
     if (!call.Has("source")) return;
-    std::vector<std::string> pieces = ExplodeText(call.Text("source"), call.TextOr("delimiter", ","),
-                                                  call.TextOr("escape", "\\"), call.Store().GetCharset());
+    std::vector<std::string> pieces;
+    if (ExplodeText(call.Text("source"), call.TextOr("delimiter", ","), call.TextOr("escape", "\\"),
+                    call.Store().GetCharset(), size_t(kMaxArrayElements), pieces)) {
+        call.LimitError(ELimit::ArrayElements);
+        return;
+    }
     CKorvaneVariables& store = call.Store();
     store.SetInt(call.Member("size"), ByteCount(pieces.size()));
     for (size_t i = 0; i < pieces.size(); ++i) store.SetString(call.Member(std::to_string(i)), pieces[i]);

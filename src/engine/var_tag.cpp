@@ -29,11 +29,21 @@ const CFunctionMap& Functions() {
 void CVarTag::Run(CScriptBlock& command, IVarHost& host) {
     CVarCall call(command, host);
     if (const std::string* data = command.FindAttribute("data")) {
-        call.Store().SetString(call.Name(), *data);
+        try {
+            call.Store().SetString(call.Name(), *data);
+        } catch (const CScriptLimitError& limit) {
+            call.LimitError(limit.Limit());
+        }
         return;
     }
     auto found = Functions().find(call.Text("system"));
-    if (found != Functions().end()) found->second(call);
+    if (found == Functions().end()) return;
+    try {
+        found->second(call);
+    } catch (const CScriptLimitError& limit) {
+        // A result too long for the store: reported like the functions' own errors.
+        call.LimitError(limit.Limit());
+    }
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 
 #include "engine/attribute_evaluation.h"
 #include "engine/korvane_variables.h"
+#include "engine/script_limits.h"
 #include "fs/charset.h"
 
 namespace korvane {
@@ -81,6 +82,57 @@ TEST_F(CComputeTest, IntegersWrapAroundAndLiteralsSaturate) {
                                {"0x", "0"},
                                {"007", "7"},
                            });
+}
+
+// A literal's magnitude saturates at 2147483647 before its sign applies, so
+// the smallest integer is written -2147483647-1; sums and differences wrap.
+TEST_F(CComputeTest, LiteralsSaturateAtTheLargestIntegerBeforeTheirSign) {
+    ExpectResults(m_store, {
+                               {"2147483646", "2147483646"},
+                               {"2147483647", "2147483647"},
+                               {"2147483648", "2147483647"},  // one past the largest
+                               {"-2147483647", "-2147483647"},
+                               {"-2147483648", "-2147483647"},  // the smallest integer's digits
+                               {"-2147483649", "-2147483647"},
+                               {"-2147483647-1", "-2147483648"},
+                               {"0x7FFFFFFE", "2147483646"},
+                               {"0x7FFFFFFF", "2147483647"},
+                               {"0x80000000", "2147483647"},  // one past, in hexadecimal
+                               {"0x100000000", "2147483647"},
+                               {"-0x7FFFFFFF", "-2147483647"},
+                               {"-0x80000000", "-2147483647"},
+                               {"1*2147483648", "2147483647"},
+                               {"0-2147483648", "-2147483647"},  // binary minus: the literal alone saturates
+                               {"2147483648+1", "-2147483648"},  // the saturated literal then wraps
+                           });
+}
+
+// A concatenation longer than the text limit throws instead of allocating;
+// the expression changes nothing it did not create.
+TEST_F(CComputeTest, ConcatenationsStopAtTheTextLimit) {
+    const struct {
+        size_t left;
+        size_t right;
+        bool fits;
+    } cases[] = {
+        {kMaxTextBytes - 1, 1, true},
+        {kMaxTextBytes - 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        m_store.SetString("f.left", std::string(c.left, 'a'));
+        m_store.SetString("f.right", std::string(c.right, 'b'));
+        if (c.fits) {
+            EXPECT_EQ(m_store.Compute("f.left+f.right").size(), c.left + c.right);
+        } else {
+            try {
+                m_store.Compute("f.left+f.right");
+                ADD_FAILURE() << c.left << "+" << c.right << " bytes did not throw";
+            } catch (const CScriptLimitError& error) {
+                EXPECT_EQ(error.Limit(), ELimit::TextBytes);
+            }
+            EXPECT_EQ(m_store.GetString("f.left").size(), c.left);
+        }
+    }
 }
 
 TEST_F(CComputeTest, UnarySignsOnlyBeforeNumberLiterals) {

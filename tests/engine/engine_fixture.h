@@ -46,6 +46,7 @@ protected:
         config.debugLevel = level;
         config.gameDataPath = m_folder;
         config.saveDataPath = m_folder;
+        config.frameCommandBudget = m_frameCommandBudget;
         m_engine = std::make_unique<CKorvane>(config);
         m_engine->SetLogOutput([this](const std::string& line) { m_lines.push_back(line); });
         return *m_engine;
@@ -61,6 +62,9 @@ protected:
     }
 
     const std::vector<std::string>& Lines() const { return m_lines; }
+    void ClearLines() { m_lines.clear(); }
+    // The command budget of the frames of engines made after this call.
+    void SetFrameCommandBudget(uint32_t budget) { m_frameCommandBudget = budget; }
 
 private:
     CEngineCharsetScope m_charset{ECharset::Utf8};
@@ -68,6 +72,7 @@ private:
     std::string m_folder;
     std::unique_ptr<CKorvane> m_engine;
     std::vector<std::string> m_lines;
+    uint32_t m_frameCommandBudget = kFrameCommandBudget;
 };
 
 }  // namespace korvane

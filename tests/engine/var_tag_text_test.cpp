@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script_limits.h"
 #include "engine/text_split.h"
 #include "engine_test_util.h"
 #include "fs/encoding.h"
@@ -180,6 +181,69 @@ TEST_F(CVarTagTest, ImplodeJoinsElementsUpToTheSize) {
     EXPECT_EQ(Store().GetString("f.r"), "");
     Var({{"name", "f.untouched"}, {"system", "implode"}});
     EXPECT_EQ(Store().Find("f.untouched"), nullptr);
+}
+
+// A size past the element limit or a joined text past the text limit is
+// reported and leaves the result variable as it was.
+TEST_F(CVarTagTest, ImplodeReportsHugeArraysInsteadOfJoiningThem) {
+    const std::string longDelimiter(kMaxTextBytes / 2 + 1, ';');
+    const struct {
+        int32_t size;
+        std::string delimiter;
+        bool joined;
+    } cases[] = {
+        {3, longDelimiter.substr(1), true},  // two delimiters: exactly the text limit
+        {3, longDelimiter, false},
+        {kMaxArrayElements, ",", true},
+        {kMaxArrayElements + 1, ",", false},
+        {INT32_MAX, ",", false},
+    };
+    for (const auto& c : cases) {
+        Store().SetInt("f.a.size", c.size);
+        Store().SetString("f.r", "before");
+        size_t errors = m_host.Errors().size();
+        Var({{"name", "f.r"}, {"system", "implode"}, {"source", "f.a"}, {"delimiter", c.delimiter}});
+        if (c.joined) {
+            EXPECT_EQ(Store().GetString("f.r").size(), size_t(c.size - 1) * c.delimiter.size()) << c.size;
+            EXPECT_EQ(m_host.Errors().size(), errors);
+        } else {
+            EXPECT_EQ(Store().GetString("f.r"), "before") << c.size;
+            ASSERT_EQ(m_host.Errors().size(), errors + 1) << c.size;
+            std::string expected = LimitMessage(c.size > kMaxArrayElements ? ELimit::ArrayElements : ELimit::TextBytes);
+            EXPECT_EQ(m_host.Errors().back().message, expected);
+        }
+    }
+}
+
+TEST_F(CVarTagTest, ExplodeReportsMorePiecesThanTheElementLimitAndWritesNothing) {
+    Var({{"name", "f.p"}, {"system", "explode"}, {"source", std::string(size_t(kMaxArrayElements), ',')}});
+    EXPECT_EQ(Store().Find("f.p.size"), nullptr);
+    EXPECT_EQ(Store().Find("f.p.0"), nullptr);
+    ASSERT_EQ(m_host.Errors().size(), 1u);
+    EXPECT_EQ(m_host.Errors().back().message, LimitMessage(ELimit::ArrayElements));
+}
+
+TEST(ExplodeText, StopsPastTheGivenPieceCount) {
+    std::vector<std::string> pieces;
+    EXPECT_FALSE(ExplodeText("a,b,c", ",", "\\", ECharset::Utf8, 3, pieces));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(ExplodeText("a,b,c", ",", "\\", ECharset::Utf8, 2, pieces));
+    EXPECT_FALSE(ExplodeText("a\\,b", ",", "\\", ECharset::Utf8, 1, pieces));  // an escaped comma splits nothing
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a,b"}));
+    // The limit the var tag applies, at its edge: one comma fewer is the last valid source.
+    const std::string commas(size_t(kMaxArrayElements) - 1, ',');
+    EXPECT_FALSE(ExplodeText(commas, ",", "\\", ECharset::Utf8, size_t(kMaxArrayElements), pieces));
+    EXPECT_EQ(pieces.size(), size_t(kMaxArrayElements));
+    EXPECT_TRUE(ExplodeText(commas + ",", ",", "\\", ECharset::Utf8, size_t(kMaxArrayElements), pieces));
+}
+
+TEST_F(CVarTagTest, DataPastTheTextLimitIsReportedAndStoresNothing) {
+    Store().SetString("f.r", "before");
+    Var({{"name", "f.r"}, {"data", std::string(kMaxTextBytes + 1, 'x')}});
+    EXPECT_EQ(Store().GetString("f.r"), "before");
+    ASSERT_EQ(m_host.Errors().size(), 1u);
+    EXPECT_EQ(m_host.Errors().back().message, LimitMessage(ELimit::TextBytes));
+    EXPECT_EQ(m_host.Errors().back().command, "var");
 }
 
 TEST_F(CVarTagTest, ExplodeWritesAnArrayOfTexts) {

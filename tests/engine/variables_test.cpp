@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/korvane_variables.h"
+#include "engine/script_limits.h"
 
 namespace korvane {
 namespace {
@@ -141,6 +142,29 @@ TEST(CKorvaneVariables, OnlyTheTopScopeIsConsulted) {
     store.PopScope();  // an empty stack stays empty
     EXPECT_EQ(store.TopScope(), nullptr);
     EXPECT_EQ(store.Find("lower"), nullptr);
+}
+
+TEST(CKorvaneVariables, TextsPastTheLimitAreRefusedAndLeaveTheVariable) {
+    const struct {
+        size_t bytes;
+        bool stored;
+    } cases[] = {{kMaxTextBytes, true}, {kMaxTextBytes + 1, false}};
+    for (const auto& c : cases) {
+        CKorvaneVariables store;
+        store.SetString("g.x", "old");
+        store.ClearGlobalsDirty();
+        std::string text(c.bytes, 'x');
+        if (c.stored) {
+            store.SetString("g.x", text);
+            EXPECT_EQ(store.GetString("g.x").size(), c.bytes);
+        } else {
+            EXPECT_THROW(store.SetString("g.x", text), CScriptLimitError);
+            EXPECT_THROW(store.SetString("g.new", text), CScriptLimitError);
+            EXPECT_EQ(store.GetString("g.x"), "old");
+            EXPECT_EQ(store.Find("g.new"), nullptr);
+        }
+        EXPECT_EQ(store.IsGlobalsDirty(), c.stored) << c.bytes;
+    }
 }
 
 }  // namespace
