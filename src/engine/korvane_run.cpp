@@ -23,10 +23,8 @@ void CKorvane::Update(uint32_t now) {
 }
 
 // Frame steps of subsystems still to come: each is filled in by its own.
-void CKorvane::UpdateMedia() {}
 void CKorvane::PollDebugger() {}
 void CKorvane::CallEnterFrameHook() {}
-void CKorvane::ApplyVolumes() {}
 
 void CKorvane::RunPostedCallbacks() {
     std::vector<std::function<void()>> posted;
