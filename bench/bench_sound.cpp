@@ -93,6 +93,7 @@ const std::string& TenSecondsOfVorbis() {
 
 void BM_VorbisThroughOurSource(benchmark::State& state) {
     std::vector<char> buffer(16384);
+    TenSecondsOfVorbis();  // encoded once, outside the timing
     for (auto _ : state) {
         CVorbis vorbis;
         vorbis.OpenMemory(TenSecondsOfVorbis());
