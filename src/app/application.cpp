@@ -13,6 +13,7 @@
 #include "engine/korvane.h"
 #include "fs/encoding.h"
 #include "platform/display_environment.h"
+#include "platform/headless/headless_audio_device.h"
 #include "platform/headless/headless_window.h"
 #include "platform/platform.h"
 
@@ -47,6 +48,8 @@ void PrintUsage() {
         "              (lines \"FRAME EVENT ARGS\", e.g. \"30 click 100 200\")\n"
         "  --screenshot FILE.png\n"
         "              write the last presented frame when the run ends\n"
+        "  --audio-out FILE.wav\n"
+        "              headless: write the mixed sound (44100 Hz, 16-bit stereo) when the run ends\n"
         "  --debug-mode M, --debug-level L\n"
         "              log to stderr (mode 1) up to level L, overriding system.ini\n"
         "  --help      show this text\n"
@@ -155,6 +158,16 @@ int RunApplication(const std::vector<std::string>& arguments) {
             std::fprintf(stderr, "korvane: %s: %s\n", input->second.c_str(), error.c_str());
             return kExitUsage;
         }
+    }
+    // Sound output to a file (headless runs).
+    if (auto audioOut = options.find("audio-out"); audioOut != options.end()) {
+        auto* headless = dynamic_cast<CHeadlessAudioDevice*>(platform.audio.get());
+        if (audioOut->second.empty() || !headless) {
+            std::fprintf(stderr, "korvane: --audio-out needs a file name and --headless\n");
+            return kExitUsage;
+        }
+        headless->SetCapture(true);
+        windowOptions.audioOutPath = audioOut->second;
     }
     // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer,
     // which is every run's renderer until the GPU one exists.

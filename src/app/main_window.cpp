@@ -9,6 +9,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/software_renderer.h"
 #include "gfx/surface.h"
+#include "platform/headless/headless_audio_device.h"
 
 namespace korvane {
 
@@ -47,6 +48,7 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
         m_windowButton = [this](int button) { return m_engine && m_engine->OfferWindowButton(button); };
     }
     m_engine->SetInputDevice(m_platform.window->GetInputDevice());
+    m_engine->SetAudioDevice(m_platform.audio.get());
     m_engine->SetRenderer(m_renderer);
     m_engine->SetMessageFunction([this](const std::string& caption, const std::string& text) {
         m_platform.messageBox->Show(ToUtf8(caption), ToUtf8(text), EMessageIcon::Information);
@@ -119,7 +121,16 @@ int CMainWindow::Run() {
         std::fprintf(stderr, "korvane: could not write the screenshot %s\n", m_options.screenshotPath.c_str());
         return 1;
     }
+    if (!m_options.audioOutPath.empty() && WriteAudioOut(m_options.audioOutPath)) {
+        std::fprintf(stderr, "korvane: could not write the sound output %s\n", m_options.audioOutPath.c_str());
+        return 1;
+    }
     return 0;
+}
+
+bool CMainWindow::WriteAudioOut(const std::string& path) {
+    auto* headless = dynamic_cast<CHeadlessAudioDevice*>(m_platform.audio.get());
+    return !headless || headless->WriteWave(path);
 }
 
 void CMainWindow::Update() {

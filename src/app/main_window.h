@@ -22,6 +22,7 @@ struct SMainWindowOptions {
     std::string screenshotPath;  // PNG of the last presented frame at the end
     bool fixedAspect = false;    // "ini.FixedAspectRatio"
     bool screenSaver = false;    // "ini.ScreenSaver"
+    std::string audioOutPath;    // headless: the mixed sound as a WAVE file at the end
 };
 
 class CMainWindow final : public CGameWindow, public CGameApplication {
@@ -55,6 +56,8 @@ public:
     int64_t FrameCount() const { return m_frames; }
     // Writes the last presented frame; true on failure.
     bool WriteScreenshot(const std::string& path);
+    // Writes what the headless audio device mixed; true on failure.
+    bool WriteAudioOut(const std::string& path);
 
 protected:
     bool HandleMessage(const SWindowEvent& event) override;

@@ -19,6 +19,8 @@
 #include "input/text_field.h"
 #include "input/mouse_cursor.h"
 #include "input/multi_touch.h"
+#include "media/audio_mixer.h"
+#include "media/sound_manager.h"
 
 namespace korvane {
 
@@ -88,8 +90,17 @@ bool CKorvane::Boot(bool restart) {
         WriteBootSystemVariables(*m_variables);
         // "saveg.dat" and "system.dat" load here once save data exists.
     }
-    // The save files, sounds and the Lua hooks are reset here as those
-    // subsystems arrive.
+    // Every sound goes; the channels and the looping tags with them.
+    if (m_mixer) {
+        m_music->Clear();
+        m_effects->Clear();
+    }
+    m_musicHandle = m_fadingMusicHandle = 0;
+    m_effectChannels.clear();
+    m_savedMusicTag = CScriptBlock();
+    m_savedEffectTags.clear();
+    // The save files and the Lua hooks are reset here as those subsystems
+    // arrive.
     return m_scripts.LoadScript(m_caret.file);
 }
 

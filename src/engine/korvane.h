@@ -40,6 +40,9 @@ class CMessageLayers;
 struct SMessageLayerState;
 class CTextLayer;
 class CIme;
+class IAudioDevice;
+class CAudioMixer;
+class CSoundManager;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -135,6 +138,15 @@ public:
     // pointer (and its copies) live; null when it cannot be loaded.
     std::shared_ptr<ISurface> BindImage(const std::string& name);
     CKorvaneInput* Input() { return m_input.get(); }
+    // Sound output: the device the mixer plays through (it must outlive the
+    // engine); without one, sounds run on the frame clock silently.
+    void SetAudioDevice(IAudioDevice* device);
+    // The music and the effect manager (made on first use).
+    CSoundManager& MusicManager();
+    CSoundManager& EffectManager();
+    // The handle on effect channel `id`; 0 when the channel has no sound.
+    int EffectChannelHandle(const std::string& id) const;
+    int MusicHandle() const { return m_musicHandle; }
     CKorvaneKeyConfig& KeyConfig() { return *m_keyConfig; }
     // The text field of the ime tag while one is open.
     CTextField* TextField() { return m_textField.get(); }
@@ -368,6 +380,30 @@ private:
     // for a synchronised tween inside the set), ended by the tween's completion.
     void WaitForTween();
     void EndTweenWait();
+    // Sound (tags_sound.cpp).
+    void TagMusicPlay(CScriptBlock& command, bool restoring);
+    void TagMusicStop(CScriptBlock& command, bool restoring);
+    void TagMusicCrossFade(CScriptBlock& command, bool restoring);
+    void TagMusicFade(CScriptBlock& command, bool restoring);
+    void TagMusicPan(CScriptBlock& command, bool restoring);
+    void TagEffectPlay(CScriptBlock& command, bool restoring);
+    void TagEffectStop(CScriptBlock& command, bool restoring);
+    void TagEffectFade(CScriptBlock& command, bool restoring);
+    void TagEffectPan(CScriptBlock& command, bool restoring);
+    void TagVoiceEnd(CScriptBlock& command, bool restoring);
+    // The mixer and both managers, made on first use.
+    void MakeSound();
+    // "setonsoundfinish" and "delonsoundfinish": the finish action of a
+    // channel ("id") or of the current track.
+    void SetSoundFinishHandler(const CScriptBlock& command, bool attach);
+    // Whether the sound on effect channel `id` still plays.
+    bool EffectChannelPlays(const std::string& id) const;
+    // Auto mode's synchronised channels: one of them still plays.
+    bool SyncChannelPlays() const;
+    // Sets the gain and pan a sound tag gives, then plays it.
+    void StartSound(CSoundManager& manager, int handle, const CScriptBlock& command, bool loop);
+    // Sounds are not touched while the interpreter fast-forwards.
+    bool FastForwarding() const { return m_debugSkipTarget >= 0; }
 
     SEngineConfig m_config;
     std::unordered_map<std::string, CHandler> m_commands;
@@ -415,6 +451,20 @@ private:
     std::shared_ptr<CStageTransition> m_transition;  // bound to the current stage
     int m_transitionTween = 0;         // id in the tween table; 0: none
     bool m_transitionWaiting = false;  // the interpreter waits for the transition
+    // Sound: the device, a silent one of our own when none was given, the
+    // mixer, then the managers (destroyed in the reverse order).
+    IAudioDevice* m_audioDevice = nullptr;
+    std::unique_ptr<IAudioDevice> m_ownAudioDevice;
+    std::shared_ptr<CAudioMixer> m_mixer;
+    std::unique_ptr<CSoundManager> m_music;
+    std::unique_ptr<CSoundManager> m_effects;
+    int m_musicHandle = 0;         // the current track
+    int m_fadingMusicHandle = 0;   // the track a cross-fade is fading out
+    std::map<std::string, int> m_effectChannels;  // channel id → handle
+    // Save-data seam: the last looping music tag and, per effect channel,
+    // the last looping effect tag, replayed when a game is loaded.
+    CScriptBlock m_savedMusicTag;
+    std::map<std::string, CScriptBlock> m_savedEffectTags;
 };
 
 }  // namespace korvane

@@ -45,10 +45,8 @@ void CKorvane::ReportFrameFailure(const std::string& message) {
 }
 
 // Frame steps of subsystems still to come: each is filled in by its own.
-void CKorvane::UpdateMedia() {}
 void CKorvane::PollDebugger() {}
 void CKorvane::CallEnterFrameHook() {}
-void CKorvane::ApplyVolumes() {}
 
 void CKorvane::RunPostedCallbacks() {
     std::vector<std::function<void()>> posted;

@@ -7,6 +7,7 @@
 #include "engine/variant.h"
 #include "input/key_config.h"
 #include "input/korvane_input.h"
+#include "media/sound_manager.h"
 #include "platform/input_device.h"
 #include "text/text_layer.h"
 
@@ -160,9 +161,8 @@ bool CKorvane::CheckClickWait() {
 }
 
 bool CKorvane::CheckDeadlineAndFlags() {
-    // Auto mode waits for its synchronised channels here once sound channels
-    // exist; without channels none of them plays.
-    if (IsDeadlinePassed()) {
+    // Auto mode waits for its synchronised channels to fall silent.
+    if (IsDeadlinePassed() && !(m_reading.autoMode && SyncChannelPlays())) {
         SetState(EState::Running);
         return true;
     }
@@ -172,8 +172,12 @@ bool CKorvane::CheckDeadlineAndFlags() {
         done = !layer || layer->IsAppearanceDone();
     } else if (m_caret.waitTextDone) {
         done = !layer || layer->IsLeaveDone();
-    } else if (m_caret.waitSound || m_caret.waitVideo) {
-        done = true;  // no sound channel or video object exists: the wait ends at once
+    } else if (m_caret.waitSound) {
+        // The channel's sound ended, or the channel plays another sound now.
+        done = EffectChannelHandle(m_caret.soundChannel) != int(m_caret.soundHandle) ||
+               EffectManager().GetState(int(m_caret.soundHandle)) == 0;
+    } else if (m_caret.waitVideo) {
+        done = true;  // no video object exists: the wait ends at once
     } else {
         return false;
     }

@@ -7,6 +7,7 @@
 #include "engine/message_layers.h"
 #include "engine/tag_attributes.h"
 #include "input/multi_touch.h"
+#include "media/sound_manager.h"
 
 namespace korvane {
 
@@ -40,14 +41,27 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 }  // namespace
 
-// wait: for "time" ms, for the text ("scenario" 1: shown, 2: gone), for a
+// wait: for a sound channel ("se", or "time" after its start), for "time" ms, for the text ("scenario" 1: shown, 2: gone), for a
 // video; "input" 1 lets a click or skip end it, 2 skips it while skipping (waits).
 void CKorvane::TagWait(CScriptBlock& command, bool) {
     const int32_t input = AttrInt(command, "input");
     if (input == 2 && IsSkipping()) return;
-    // "se" names a sound channel; none exists yet, so there is nothing to wait for.
-    if (HasAttr(command, "se")) return;
-    if (HasAttr(command, "video")) {
+    if (HasAttr(command, "se")) {
+        // A channel without a sound: nothing to wait for.
+        const std::string& channel = AttrText(command, "se");
+        const int handle = EffectChannelHandle(channel);
+        if (handle == 0) return;
+        if (HasAttr(command, "time")) {
+            // "time" after the sound started.
+            const uint32_t deadline = EffectManager().GetStartTime(handle) + uint32_t(AttrInt(command, "time"));
+            m_caret.waitTime = true;
+            m_caret.deadline = deadline == 0 ? 1 : int32_t(deadline);
+        } else {
+            m_caret.waitSound = true;
+            m_caret.soundChannel = channel;
+            m_caret.soundHandle = uint32_t(handle);
+        }
+    } else if (HasAttr(command, "video")) {
         m_caret.waitVideo = true;
         m_caret.videoName = AttrText(command, "video");
     } else {
@@ -135,7 +149,7 @@ void CKorvane::TagSetOnEvent(CScriptBlock& command, bool restoring) {
         (repeat ? m_reading.keyPressHandlers : m_reading.keyRepeatHandlers).erase(key);
         (repeat ? m_reading.keyRepeatHandlers : m_reading.keyPressHandlers)[key] = command;
     } else if (event == kSoundFinishEvent) {
-        // "id" must name an existing sound channel; none exists yet.
+        SetSoundFinishHandler(command, true);
     } else {
         TagSetOnLayerEvent(command, restoring);
     }
@@ -151,7 +165,7 @@ void CKorvane::TagDelOnEvent(CScriptBlock& command, bool restoring) {
         m_reading.keyRepeatHandlers.erase(key);
         m_reading.keyPressHandlers.erase(key);
     } else if (event == kSoundFinishEvent) {
-        // Sound channels do not exist yet.
+        SetSoundFinishHandler(command, false);
     } else {
         TagDelOnLayerEvent(command, restoring);
     }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/instance_guard.h"
 #include "platform/message_box.h"
@@ -23,6 +24,7 @@ struct SPlatform {
     std::unique_ptr<ISystemPaths> systemPaths;
     std::unique_ptr<IClock> clock;
     std::unique_ptr<IPlatformWindow> window;
+    std::unique_ptr<IAudioDevice> audio;
 };
 
 SPlatform CreatePlatform(EPlatformKind kind);

@@ -1,0 +1,177 @@
+// CSoundPlayer: streaming refill, end of play and the decibel units.
+#include "media/sound_player.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+// Frames moved per step of a refill.
+constexpr uint32_t kChunkFrames = 4096;
+// Source frames of silence fed behind a resampled sound's end.
+constexpr uint32_t kTailFrames = 2048;
+
+bool IsDeviceFormat(const ISound& source) {
+    return source.GetChannels() == IAudioDevice::kChannels && source.GetBitsPerSample() == 16 &&
+           source.GetSampleRate() == IAudioDevice::kSampleRate;
+}
+
+}  // namespace
+
+int CSoundPlayer::VolumeToCentibels(int volume) {
+    if (volume >= 1000) return 0;
+    if (volume <= 0) return kSilentCentibels;
+    return int(std::floor(2000.0 * std::log10(volume / 1000.0) + 0.5));
+}
+
+int CSoundPlayer::PanToCentibels(int pan) {
+    if (pan >= 1000) return 10000;
+    if (pan < -999) return -10000;
+    if (pan <= 0) return int(std::floor(2000.0 * std::log10((pan + 1000) / 1000.0) + 0.5));
+    return int(std::floor(-2000.0 * std::log10((1000 - pan) / 1000.0) + 0.5));
+}
+
+float CSoundPlayer::CentibelsToAmplitude(int centibels) {
+    if (centibels <= kSilentCentibels) return 0.0f;
+    return float(std::pow(10.0, centibels / 2000.0));
+}
+
+CSoundPlayer::CSoundPlayer(std::shared_ptr<CAudioMixer> mixer) : m_mixer(std::move(mixer)) {}
+
+CSoundPlayer::~CSoundPlayer() { Close(); }
+
+bool CSoundPlayer::Open(std::unique_ptr<ISound> source, bool whole) {
+    Close();
+    if (!source || !m_mixer) return true;
+    if (whole && source->LoadAll()) return true;
+    if (!IsDeviceFormat(*source)) {
+        m_converter = CreateAudioConverter(source->GetChannels(), source->GetBitsPerSample(), source->GetSampleRate());
+        if (!m_converter) return true;
+    }
+    m_source = std::move(source);
+    m_voice = m_mixer->AddVoice();
+    m_voice->SetPaused(true);  // silent until Start
+    ApplyGains();
+    return false;
+}
+
+void CSoundPlayer::Close() {
+    if (m_voice) m_mixer->RemoveVoice(m_voice);
+    m_voice.reset();
+    m_source.reset();
+    m_converter.reset();
+    m_state = kStopped;
+}
+
+bool CSoundPlayer::Start(bool loop, uint32_t now) {
+    if (!m_source || !m_voice) return true;
+    m_voice->SetPaused(true);
+    m_mixer->DiscardVoice(*m_voice);
+    if (m_converter) m_converter->Clear();
+    if (m_source->Rewind()) return true;
+    m_sourceEnded = false;
+    m_tailFed = false;
+    m_started = true;
+    m_state = loop ? kLooping : kPlayingOnce;
+    m_startTime = now;
+    Fill();
+    m_voice->SetPaused(false);
+    return false;
+}
+
+void CSoundPlayer::StopPlay() {
+    m_state = kStopped;
+    if (m_voice) {
+        m_voice->SetPaused(true);
+        m_mixer->DiscardVoice(*m_voice);
+    }
+}
+
+void CSoundPlayer::SetPaused(bool paused) {
+    if (m_voice && m_state != kStopped) m_voice->SetPaused(paused);
+}
+
+void CSoundPlayer::Refill() {
+    if (m_state == kStopped || !m_voice) return;
+    if (m_sourceEnded && m_voice->Played() >= m_endMark) {
+        m_state = kStopped;
+        CFinish finish = std::move(m_finish);
+        m_finish = nullptr;
+        if (finish) finish();
+        return;
+    }
+    Fill();
+}
+
+size_t CSoundPlayer::ReadSource(uint8_t* buffer, size_t bytes) {
+    size_t got = m_source->Read(buffer, bytes);
+    if (got > 0 || m_state != kLooping) return got;
+    // A looping play goes round; a sound with nothing in it ends instead of spinning.
+    if (m_source->Rewind()) return 0;
+    return m_source->Read(buffer, bytes);
+}
+
+void CSoundPlayer::Fill() {
+    const size_t block = size_t(std::max(m_source->GetBlockAlign(), 1));
+    while (!m_sourceEnded) {
+        const uint32_t room = std::min(m_voice->Free(), kChunkFrames);
+        if (room == 0) return;
+        m_frames.resize(size_t(room) * 2);
+        if (!m_converter) {
+            m_read.resize(size_t(room) * block);
+            const size_t got = ReadSource(m_read.data(), m_read.size());
+            // The source's bytes are little-endian 16-bit stereo frames.
+            for (size_t i = 0; i < got / 2; ++i) m_frames[i] = int16_t(uint16_t(m_read[i * 2] | m_read[i * 2 + 1] << 8));
+            m_voice->Write(m_frames.data(), uint32_t(got / block));
+            if (got == 0) m_sourceEnded = true;
+        } else if (m_converter->Available() >= int(sizeof(int16_t) * 2)) {
+            const int got = m_converter->Get(m_frames.data(), int(room * sizeof(int16_t) * 2));
+            if (got <= 0) {
+                m_sourceEnded = true;  // the converter failed: end the sound here
+            } else {
+                m_voice->Write(m_frames.data(), uint32_t(got) / uint32_t(sizeof(int16_t) * 2));
+            }
+        } else {
+            m_read.resize(size_t(kChunkFrames) * block);
+            const size_t got = ReadSource(m_read.data(), m_read.size());
+            bool failed = false;
+            if (got > 0) {
+                failed = m_converter->Put(m_read.data(), int(got));
+            } else if (m_tailFed) {
+                m_sourceEnded = true;
+            } else {
+                m_tailFed = true;
+                // The resampler keeps its last input back even through a
+                // flush: silence behind the end pushes every sample out.
+                std::fill(m_read.begin(), m_read.end(), uint8_t(m_source->GetBitsPerSample() == 8 ? 0x80 : 0));
+                failed = m_converter->Put(m_read.data(), int(size_t(kTailFrames) * block)) || m_converter->Flush();
+            }
+            if (failed) m_sourceEnded = true;
+        }
+        if (m_sourceEnded) m_endMark = m_voice->Written();
+    }
+}
+
+void CSoundPlayer::SetVolume(int volume) {
+    m_volume = std::clamp(volume, 0, 1000);
+    ApplyGains();
+}
+
+void CSoundPlayer::SetPan(int pan) {
+    m_pan = std::clamp(pan, -1000, 1000);
+    ApplyGains();
+}
+
+void CSoundPlayer::ApplyGains() {
+    if (!m_voice) return;
+    const int volume = VolumeToCentibels(m_volume);
+    const int pan = PanToCentibels(m_pan);
+    // A negative pan lowers only the right channel, a positive one only the left.
+    const int left = pan > 0 ? volume - pan : volume;
+    const int right = pan < 0 ? volume + pan : volume;
+    m_voice->SetGains(CentibelsToAmplitude(left), CentibelsToAmplitude(right));
+}
+
+}  // namespace korvane

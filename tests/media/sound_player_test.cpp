@@ -1,0 +1,129 @@
+// CSoundPlayer: the decibel units, exact lengths, pans, loops and the end of play.
+#include "media/sound_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "media_test_support.h"
+#include "sound_gen.h"
+
+namespace korvane {
+
+namespace {
+
+// A constant-level tone: every sample of every channel is `level`.
+std::string LevelWave(int level, int64_t frames, int rate = 44100, int channels = 2) {
+    soundgen::STone tone;
+    tone.rate = rate;
+    tone.channels = channels;
+    tone.frames = frames;
+    tone.frequency = 0;
+    tone.amplitude = level;
+    return soundgen::WaveBytes(soundgen::TonePcm(tone), rate, channels);
+}
+
+int Expected(int level, int centibels) { return int(std::lround(level * std::pow(10.0, centibels / 2000.0))); }
+
+}  // namespace
+
+TEST(CSoundPlayer, ConvertsVolumeAndPanToHundredthsOfADecibel) {
+    struct SCase {
+        int value;
+        int volume;
+        int pan;
+    };
+    // Volume: 2000·log10(v/1000) rounded; pan the same on the side it lowers.
+    const SCase cases[] = {
+        {-1001, -10000, -10000}, {-1000, -10000, -10000}, {-999, -10000, -6000}, {-500, -10000, -602},
+        {-1, -10000, -1},         {0, -10000, 0},          {1, -6000, 1},         {500, -602, 602},
+        {999, -1, 6000},         {1000, 0, 10000},        {1001, 0, 10000},      {100, -2000, 92},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(CSoundPlayer::VolumeToCentibels(c.value), c.volume);
+        EXPECT_EQ(CSoundPlayer::PanToCentibels(c.value), c.pan);
+    }
+    EXPECT_EQ(CSoundPlayer::CentibelsToAmplitude(-10000), 0.0f);
+    EXPECT_FLOAT_EQ(CSoundPlayer::CentibelsToAmplitude(-602), float(std::pow(10.0, -0.301)));
+}
+
+TEST(CSoundPlayer, PlaysEverySampleAndFinishesAfterTheLast) {
+    struct SCase {
+        const char* name;
+        int rate;
+        int channels;
+        int64_t frames;
+        int64_t tolerance;  // output frames
+    };
+    const SCase cases[] = {
+        {"one second at the device rate", 44100, 2, 44100, 0},
+        {"an odd length", 44100, 2, 12345, 0},
+        {"mono at half the rate", 22050, 1, 22050, 88},   // ±2 ms after resampling
+        {"48 kHz", 48000, 2, 48000, 88},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSoundRig rig;
+        const int handle = rig.manager.Load(rig.File("tone.wav", LevelWave(8000, c.frames, c.rate, c.channels)));
+        ASSERT_NE(handle, 0);
+        int64_t finishedAt = -1;
+        rig.manager.SetFinishAction(handle, [&] { finishedAt = rig.Mixed(); });
+        ASSERT_FALSE(rig.manager.Play(handle, 0, false));
+        rig.Frames(120);
+        const auto [first, last] = SoundingSpan(rig.Out());
+        ASSERT_GE(first, 0);
+        const int64_t expected = c.frames * 44100 / c.rate;
+        EXPECT_NEAR(double(last - first), double(expected), double(c.tolerance));
+        EXPECT_EQ(rig.manager.GetState(handle), 0);
+        ASSERT_GE(finishedAt, last) << "the finish action ran before the last sample";
+        EXPECT_LE(finishedAt - last, 44100 / 4) << "the finish action came more than 250 ms late";
+    }
+}
+
+TEST(CSoundPlayer, PanLowersOnlyTheOppositeChannel) {
+    struct SCase {
+        int pan;
+        int left;
+        int right;
+    };
+    const int level = 10000;
+    const SCase cases[] = {
+        {-1000, level, 0},
+        {-500, level, Expected(level, -602)},
+        {0, level, level},
+        {250, Expected(level, -250), level},  // -2000·log10(0.75) = 249.9
+        {1000, 0, level},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pan);
+        CSoundRig rig;
+        const int handle = rig.manager.Load(rig.File("tone.wav", LevelWave(level, 44100)));
+        rig.manager.SetPan(handle, c.pan, 0);
+        rig.manager.Play(handle, 0, false);
+        rig.Frames(3);
+        const auto& out = rig.Out();
+        ASSERT_GE(out.size(), 2000u);
+        EXPECT_NEAR(out[1000 * 2], c.left, 1);
+        EXPECT_NEAR(out[1000 * 2 + 1], c.right, 1);
+    }
+}
+
+TEST(CSoundPlayer, LoopingPlayRepeatsWithoutAGap) {
+    CSoundRig rig;
+    // 0.1 s, so one second of output passes through the loop ten times.
+    const int handle = rig.manager.Load(rig.File("short.wav", LevelWave(5000, 4410)));
+    rig.manager.Play(handle, 0, true);
+    rig.Frames(70);
+    EXPECT_EQ(rig.manager.GetState(handle), CSoundPlayer::kLooping);
+    const auto& out = rig.Out();
+    const auto [first, last] = SoundingSpan(out);
+    ASSERT_GE(first, 0);
+    for (int64_t frame = first; frame < rig.Mixed(); ++frame) {
+        ASSERT_EQ(out[size_t(frame) * 2], 5000) << "frame " << frame;
+    }
+    rig.manager.Stop(handle, 0);
+    EXPECT_FALSE(rig.manager.Exists(handle));
+}
+
+}  // namespace korvane
