@@ -8,6 +8,7 @@
 
 #include "engine/date_format.h"
 #include "engine/var_call.h"
+#include "fs/confined_path.h"
 #include "fs/file.h"
 #include "fs/file_write.h"
 #include "fs/korvane_pack_file.h"
@@ -16,21 +17,20 @@ namespace korvane {
 
 namespace {
 
-// `file` below the save folder (the folder is stored without a trailing
-// separator; engine paths separate with a backslash).
-std::string InSaveFolder(CVarCall& call, std::string_view file) {
-    std::string path = call.Host().SaveDataPath();
-    if (!path.empty()) path += '\\';
-    path += file;
-    return path;
+// `file` below the save folder; false when the name leaves it (an absolute
+// path elsewhere, `..` above it), which these probes answer as "no file".
+bool InSaveFolder(CVarCall& call, std::string_view file, std::string* path) {
+    return ResolveInsideFolder(file, call.Host().SaveDataPath(), call.Store().GetCharset(), path) ==
+           EPathRefusal::None;
 }
 
 void FileExists(CVarCall& call) {
     std::string_view file = call.Text("file");
     bool missing = false;
     if (call.IsSet("save")) {
+        std::string path;
         CFile plain;
-        missing = plain.Open(InSaveFolder(call, file));
+        missing = !InSaveFolder(call, file, &path) || plain.Open(path);
     } else {
         CKorvanePackFile game;
         missing = game.Open(file);
@@ -39,10 +39,10 @@ void FileExists(CVarCall& call) {
 }
 
 void FileUpdateTime(CVarCall& call) {
-    std::string path = InSaveFolder(call, call.Text("file"));
+    std::string path;
     CFile plain;
     std::tm written{};
-    if (plain.Open(path) || GetModifiedTime(path, plain.GetCharset(), &written) == 0) {
+    if (!InSaveFolder(call, call.Text("file"), &path) || plain.Open(path) || GetModifiedTime(path, plain.GetCharset(), &written) == 0) {
         call.Store().SetString(call.Name(), call.Text("noexist"));
         return;
     }

@@ -55,6 +55,10 @@ TEST_F(CVarFileTest, FileExistsLooksInTheGameOrTheSaveFolder) {
         {"sub/deep.dat", "1", "1"},
         {"missing.dat", "1", "0"},
         {"", "1", "0"},  // the save folder itself is no file
+        // Names that leave the save folder find nothing, even where a file is.
+        {"..\\" + fs::path(m_game.Path()).filename().string() + "\\data\\in_game.txt", "1", "0"},
+        {inGame, "1", "0"},
+        {m_save.Path() + "/in_save.dat", "1", "1"},  // absolute, but inside
     };
     for (const char* system : {"file_exists", "file_exist"}) {
         for (const auto& c : cases) {
@@ -88,6 +92,8 @@ TEST_F(CVarFileTest, FileUpdateTimeFormatsTheLocalModificationTime) {
     }
     EXPECT_EQ(Run({{"system", "file_update_time"}, {"file", "none.dat"}, {"noexist", "----"}}), "----");
     EXPECT_EQ(Run({{"system", "file_update_time"}, {"file", "none.dat"}}), "");
+    std::string outside = m_game.Write("outside.dat", "x");
+    EXPECT_EQ(Run({{"system", "file_update_time"}, {"file", outside}, {"noexist", "----"}}), "----");
 }
 
 TEST(FormatDate, TokensAreReplacedLongestFirstOnCharacterBoundaries) {
