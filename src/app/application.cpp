@@ -22,7 +22,7 @@ namespace korvane {
 namespace {
 
 // Options that never take the next argument as their value.
-const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "version"};
+const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "skip", "version"};
 
 constexpr int kExitBootFailed = 1;
 constexpr int kExitUsage = 2;
@@ -42,6 +42,9 @@ void PrintUsage() {
         "              write the last presented frame when the run ends\n"
         "  --debug-mode M, --debug-level L\n"
         "              log to stderr (mode 1) up to level L, overriding system.ini\n"
+        "  --skip      start with skip mode on, as if the player had chosen it\n"
+        "  --frame-delay MS\n"
+        "              testing: make every frame MS milliseconds longer (real time)\n"
         "  --help      show this text\n"
         "  --version   show the engine version\n");
 }
@@ -99,6 +102,14 @@ int RunApplication(const std::vector<std::string>& arguments) {
             return kExitUsage;
         }
     }
+    if (auto delay = options.find("frame-delay"); delay != options.end()) {
+        const int32_t ms = DecimalInt(delay->second);
+        if (ms < 0 || ms > 10000) {
+            std::fprintf(stderr, "korvane: --frame-delay needs 0 to 10000 milliseconds\n");
+            return kExitUsage;
+        }
+        windowOptions.frameDelayMs = uint32_t(ms);
+    }
     SPlatform platform = CreatePlatform(options.count("headless") ? EPlatformKind::Headless : EPlatformKind::Desktop);
     CDynamicVariables& store = CDynamicVariables::Instance();
     CStartup startup(platform, store);
@@ -134,6 +145,7 @@ int RunApplication(const std::vector<std::string>& arguments) {
     }
     // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer,
     // which is every run's renderer until the GPU one exists.
+    windowOptions.startSkipping = options.count("skip") != 0;
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
     windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");
 
