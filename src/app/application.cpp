@@ -26,10 +26,10 @@ namespace korvane {
 namespace {
 
 // Options that never take the next argument as their value.
-const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "version"};
+const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "skip", "version"};
 
 // Options naming files: relative to the folder the program was started in.
-const std::vector<std::string> kPathOptions = {"screenshot", "input"};
+const std::vector<std::string> kPathOptions = {"screenshot", "input", "audio-out"};
 
 constexpr int kExitBootFailed = 1;
 constexpr int kExitNoDisplay = 1;
@@ -52,6 +52,9 @@ void PrintUsage() {
         "              headless: write the mixed sound (44100 Hz, 16-bit stereo) when the run ends\n"
         "  --debug-mode M, --debug-level L\n"
         "              log to stderr (mode 1) up to level L, overriding system.ini\n"
+        "  --skip      start with skip mode on, as if the player had chosen it\n"
+        "  --frame-delay MS\n"
+        "              testing: make every frame MS milliseconds longer (real time)\n"
         "  --help      show this text\n"
         "  --version   show the engine version\n");
 }
@@ -120,6 +123,14 @@ int RunApplication(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "korvane: no display: set DISPLAY or run with --headless\n");
         return kExitNoDisplay;
     }
+    if (auto delay = options.find("frame-delay"); delay != options.end()) {
+        const int32_t ms = DecimalInt(delay->second);
+        if (ms < 0 || ms > 10000) {
+            std::fprintf(stderr, "korvane: --frame-delay needs 0 to 10000 milliseconds\n");
+            return kExitUsage;
+        }
+        windowOptions.frameDelayMs = uint32_t(ms);
+    }
     // Start-up enters the game folder: files the caller named are fixed first.
     std::error_code noFolder;
     ResolveCallerPaths(options, kPathOptions, std::filesystem::current_path(noFolder).string());
@@ -171,6 +182,7 @@ int RunApplication(const std::vector<std::string>& arguments) {
     }
     // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer,
     // which is every run's renderer until the GPU one exists.
+    windowOptions.startSkipping = options.count("skip") != 0;
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
     windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");
 

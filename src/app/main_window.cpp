@@ -1,6 +1,7 @@
 // CMainWindow: engine set-up, the frame loop and the window-button rules.
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/korvane_variables.h"
@@ -26,7 +27,7 @@ CMainWindow::CMainWindow(SPlatform& platform, SEngineConfig engineConfig, SMainW
       m_options(std::move(options)) {
     // Headless frames are simulated: every one renders and none waits, so
     // runs are the same frame for frame.
-    if (m_platform.kind == EPlatformKind::Headless) m_fps.SetNoWait(true);
+    if (m_platform.kind == EPlatformKind::Headless) m_fps.SetSimulated(true);
 }
 
 CMainWindow::~CMainWindow() {
@@ -69,7 +70,9 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
         m_createdX = centredX;
         m_createdY = centredY;
     }
-    return m_engine->Boot(false);
+    if (m_engine->Boot(false)) return true;
+    if (m_options.startSkipping) m_engine->SetCommandSkip(true, true);
+    return false;
 }
 
 bool CMainWindow::CreateRenderer() {
@@ -108,7 +111,14 @@ int CMainWindow::Run() {
             OnDestroy();
             break;
         }
-        if (render) Render();
+        if (m_options.frameDelayMs > 0) m_platform.clock->SleepMs(m_options.frameDelayMs);
+        if (render) {
+            Render();
+            ++m_renderedFrames;
+            m_renderSkipRun = 0;
+        } else {
+            m_longestRenderSkip = std::max(m_longestRenderSkip, ++m_renderSkipRun);
+        }
         ++m_frames;
         if (m_options.maxFrames > 0 && m_frames >= m_options.maxFrames) {
             std::fprintf(stderr, "korvane: stopped after %d frames (interpreter state %d)\n", m_options.maxFrames,

@@ -23,6 +23,11 @@ struct SMainWindowOptions {
     bool fixedAspect = false;    // "ini.FixedAspectRatio"
     bool screenSaver = false;    // "ini.ScreenSaver"
     std::string audioOutPath;    // headless: the mixed sound as a WAVE file at the end
+    // Test hook: every frame takes at least this much longer (real time),
+    // so a game's frames can be made to overrun the pacer's schedule.
+    uint32_t frameDelayMs = 0;
+    // Command skip is on from the first frame, as if the player chose it.
+    bool startSkipping = false;
 };
 
 class CMainWindow final : public CGameWindow, public CGameApplication {
@@ -54,6 +59,10 @@ public:
     // where the save of window destruction is written.
     void SetDestroySave(std::function<void()> save) { m_destroySave = std::move(save); }
     int64_t FrameCount() const { return m_frames; }
+    // Frames whose render ran, and the longest run of frames in a row that
+    // skipped it.
+    int64_t RenderedFrameCount() const { return m_renderedFrames; }
+    int64_t LongestRenderSkip() const { return m_longestRenderSkip; }
     // Writes the last presented frame; true on failure.
     bool WriteScreenshot(const std::string& path);
     // Writes what the headless audio device mixed; true on failure.
@@ -80,6 +89,9 @@ private:
     bool m_destroyPosted = false;
     bool m_quit = false;
     int64_t m_frames = 0;
+    int64_t m_renderedFrames = 0;
+    int64_t m_renderSkipRun = 0;
+    int64_t m_longestRenderSkip = 0;
     std::optional<TPoint<int>> m_screenSaverPointer;
     CWindowButtonHandler m_windowButton;
     std::function<void()> m_destroySave;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/software_renderer.h"
+
 namespace korvane {
 
 bool DrawLayerImage(IGraphicsRenderer& renderer, const SPreparedImage& image, double alpha, ELayerMode mode,
@@ -13,6 +15,15 @@ bool DrawLayerImage(IGraphicsRenderer& renderer, const SPreparedImage& image, do
     }
     if (image.empty || !image.surface || image.surface->GetPixelBits() == ISurface::kPixelBits8) {
         return true;
+    }
+    SBlendOptions options;
+    options.mode = mode;
+    options.alpha = int(std::floor(std::min(alpha, 1.0) * 255 + 0.5));
+    options.colourKey = colourKey;
+    // The software renderer may keep the draw for the end of the frame,
+    // where it composes only what changed.
+    if (auto* software = dynamic_cast<CSoftwareRenderer*>(&renderer)) {
+        return software->DrawImage(image, options);
     }
     ISurface& target = renderer.GetTarget();
     const ISurface& source = *image.surface;
@@ -29,10 +40,6 @@ bool DrawLayerImage(IGraphicsRenderer& renderer, const SPreparedImage& image, do
         renderer.SetCopyFirst(false);
         return CopySurface(target, source, at);
     }
-    SBlendOptions options;
-    options.mode = mode;
-    options.alpha = int(std::floor(std::min(alpha, 1.0) * 255 + 0.5));
-    options.colourKey = colourKey;
     return BlendSurface(target, source, at, options);
 }
 

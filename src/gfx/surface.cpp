@@ -1,12 +1,20 @@
 // CPU pixel buffer.
 #include "gfx/surface.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace korvane {
 
+uint64_t CSurface::NextStamp() {
+    // Surfaces are written on the loader thread too.
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool CSurface::Create(int width, int height, int pixelBits, int tag) {
+    m_stamp = NextStamp();
     m_pixels.reset();
     m_width = 0;
     m_height = 0;
@@ -31,16 +39,19 @@ bool CSurface::Create(int width, int height, int pixelBits, int tag) {
     return false;
 }
 
-uint8_t* CSurface::GetRow(int y) {
+uint8_t* CSurface::Row(int y) const {
     if (!m_pixels || y < 0 || y >= m_height) {
         return nullptr;
     }
     return m_pixels.get() + size_t(y) * size_t(GetPitch());
 }
 
-const uint8_t* CSurface::GetRow(int y) const {
-    return const_cast<CSurface*>(this)->GetRow(y);
+uint8_t* CSurface::GetRow(int y) {
+    m_stamp = NextStamp();
+    return Row(y);
 }
+
+const uint8_t* CSurface::GetRow(int y) const { return Row(y); }
 
 int64_t CSurface::GetPixel(TPoint<int> at) const {
     const uint8_t* row = GetRow(at.y);
@@ -55,6 +66,7 @@ int64_t CSurface::GetPixel(TPoint<int> at) const {
 }
 
 void CSurface::Fill(uint32_t value) {
+    m_stamp = NextStamp();
     if (!m_pixels) {
         return;
     }
@@ -71,6 +83,7 @@ void CSurface::Fill(uint32_t value) {
 }
 
 void CSurface::Clear() {
+    m_stamp = NextStamp();
     if (m_pixels) {
         std::memset(m_pixels.get(), 0, size_t(GetByteSize()));
     }

@@ -72,6 +72,10 @@ public:
     void Clear() override;
     // CPU surfaces have no padding: texture size equals size.
     void ExtendEdges() override {}
+    // Changes whenever the pixels may have changed (Create, Fill, Clear,
+    // writable row access); unique across all surfaces of the process, so
+    // an equal stamp means the same pixels. Never 0.
+    uint64_t GetContentStamp() const { return m_stamp; }
 
 private:
     std::unique_ptr<uint8_t[]> m_pixels;
@@ -79,6 +83,11 @@ private:
     int m_height = 0;
     int m_pixelBits = kPixelBits32Alpha;
     int m_tag = 0;
+    uint64_t m_stamp = NextStamp();
+
+    static uint64_t NextStamp();
+    // The row pointer without marking the pixels changed.
+    uint8_t* Row(int y) const;
 };
 
 }  // namespace korvane

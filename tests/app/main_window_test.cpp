@@ -168,6 +168,37 @@ TEST_F(CMainWindowTest, ScreenSaverModeEndsOnInput) {
     }
 }
 
+TEST_F(CMainWindowTest, StartSkippingRunsThroughClickWaits) {
+    // Recording is off, so unread text does not end the skip.
+    const char* script = "[alreadyread mode=0]\n[chgmsg id=msg]\nあ[@]\nい[@]\nう[@]\n[exit]\n";
+    for (bool skipping : {false, true}) {
+        CMainWindow& window = Window(script, {1920, 1080}, {.maxFrames = 30, .startSkipping = skipping});
+        ASSERT_FALSE(Create(window));
+        EXPECT_EQ(window.Run(), 0);
+        if (skipping) {
+            EXPECT_LT(window.FrameCount(), 30);
+        } else {
+            EXPECT_EQ(window.FrameCount(), 30);
+            EXPECT_EQ(window.Engine()->GetState(), EState::ClickWait);
+        }
+    }
+}
+
+TEST_F(CMainWindowTest, HeadlessFramesAllRender) {
+    // The simulated clock: skipping or not, every frame is drawn, so
+    // screenshots and presented frames are the same run after run.
+    for (bool skipping : {false, true}) {
+        CMainWindow& window =
+            Window("[alreadyread mode=0]\n[chgmsg id=msg]\nあ[@]\n[stop]\n", {1920, 1080},
+                   {.maxFrames = 12, .startSkipping = skipping});
+        ASSERT_FALSE(Create(window));
+        EXPECT_EQ(window.Run(), 0);
+        EXPECT_EQ(window.RenderedFrameCount(), 12);
+        EXPECT_EQ(window.LongestRenderSkip(), 0);
+        EXPECT_EQ(m_platformWindow->Presenter()->PresentCount(), 12u);
+    }
+}
+
 TEST_F(CMainWindowTest, ScreenshotIsTheLastPresentedFrame) {
     std::string path = m_folder + "/shot.png";
     CMainWindow& window = Window("[stop]\n", {1920, 1080}, {.maxFrames = 2, .screenshotPath = path});

@@ -1,11 +1,15 @@
 // The game window on a real X server (run under xvfb-run): frames, the
-// full-screen toggle there and back, and a screenshot.
+// full-screen toggle there and back, a screenshot, frames that overrun the
+// pacer's schedule, and a software window that never loads the GL driver.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
+#include "app/fps.h"
 #include "app/main_window.h"
 #include "fs/pack_file.h"
 #include "fs/temp_dir.h"
@@ -82,6 +86,74 @@ TEST_F(CRealWindowTest, FullScreenTwiceRestoresPositionAndSizeAndScreenshots) {
     EXPECT_EQ(window.FrameCount(), 10);
     EXPECT_TRUE(std::filesystem::exists(shot));
     EXPECT_GT(std::filesystem::file_size(shot), 0u);
+}
+
+TEST_F(CRealWindowTest, FramesThatAllOverrunStillPresentSteadily) {
+    // Every frame takes 25 ms against a 16.7 ms schedule. Carrying the
+    // lateness as debt would skip every render until a second-long stall
+    // restarted the pace; late frames must still show a picture every few
+    // frames. Counting frames, not time, keeps this independent of how
+    // busy the machine is: later frames only restart the schedule sooner.
+    SPlatform platform = CreatePlatform(EPlatformKind::Desktop);
+    SEngineConfig config;
+    config.gameDataPath = m_folder + "/";
+    config.saveDataPath = m_folder + "/";
+    constexpr int kFrames = 48;
+    CMainWindow window(platform, config, {.maxFrames = kFrames, .frameDelayMs = 25});
+    ASSERT_FALSE(window.Create(CWindow::kCentred, CWindow::kCentred, 320, 240, "Korvane", "", {}));
+    EXPECT_EQ(window.Run(), 0);
+    EXPECT_EQ(window.FrameCount(), kFrames);
+    EXPECT_LE(window.LongestRenderSkip(), CFps::kMaxSkippedRenders);
+    EXPECT_GE(window.RenderedFrameCount(), kFrames / (CFps::kMaxSkippedRenders + 1));
+}
+
+// The shared libraries mapped into this process whose file name contains `part`.
+std::string MappedLibraries(const std::string& part) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::string found;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(part, slash) != std::string::npos) found += line.substr(slash) + " ";
+    }
+    return found;
+}
+
+// Unsets an environment variable for a scope and puts it back after.
+class CUnsetEnvironment {
+public:
+    explicit CUnsetEnvironment(const char* name) : m_name(name) {
+        if (const char* value = std::getenv(name)) m_saved = value;
+        unsetenv(name);
+    }
+    ~CUnsetEnvironment() {
+        if (m_saved) setenv(m_name, m_saved->c_str(), 1);
+    }
+    CUnsetEnvironment(const CUnsetEnvironment&) = delete;
+    CUnsetEnvironment& operator=(const CUnsetEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_saved;
+};
+
+TEST_F(CRealWindowTest, SoftwareWindowPresentsWithoutLoadingOpenGl) {
+    if (!MappedLibraries("libGL").empty()) GTEST_SKIP() << "the test program itself maps the GL library";
+    // The test run may ask SDL for its software renderer; the window must
+    // keep the GL driver out without being told.
+    CUnsetEnvironment renderDriver("SDL_RENDER_DRIVER");
+    CUnsetEnvironment acceleration("SDL_FRAMEBUFFER_ACCELERATION");
+    SPlatform platform = CreatePlatform(EPlatformKind::Desktop);
+    SEngineConfig config;
+    config.gameDataPath = m_folder + "/";
+    config.saveDataPath = m_folder + "/";
+    CMainWindow window(platform, config, {.maxFrames = 5});
+    ASSERT_FALSE(window.Create(CWindow::kCentred, CWindow::kCentred, 320, 240, "Korvane", "", {}));
+    EXPECT_EQ(window.Run(), 0);
+    EXPECT_GE(window.RenderedFrameCount(), 1);
+    for (const char* library : {"libGL", "libEGL", "libLLVM", "_dri.so", "libgallium"}) {
+        EXPECT_EQ(MappedLibraries(library), "") << library;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// Frame presentation through an SDL streaming texture in a window made elsewhere.
+// Frame presentation through the window's own surface (no GPU, no SDL renderer).
 //
-// Supports: any frame size (the texture follows it); the frame is drawn
-// unscaled at the window's top-left corner, the rest of the window black.
-// Does not create or own the window, and must be destroyed before it.
+// Supports: any frame size; the frame is drawn unscaled at the window's
+// top-left corner, the rest of the window black. Copies the frame into the
+// surface SDL keeps for the window (shared memory on X11) and sends only the
+// frame's rectangle, or only its changed part; frames in other pixel formats are converted. Creates
+// no OpenGL context and no SDL_Renderer. Does not create or own the window,
+// and must be destroyed before it.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +13,7 @@
 #include "platform/frame_presenter.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace korvane {
 
@@ -19,20 +21,26 @@ class CSdlPresenter final : public IFramePresenter {
 public:
     // `window` must outlive the presenter.
     explicit CSdlPresenter(SDL_Window* window);
-    ~CSdlPresenter() override;
     CSdlPresenter(const CSdlPresenter&) = delete;
     CSdlPresenter& operator=(const CSdlPresenter&) = delete;
 
     bool Present(const uint8_t* pixels, int width, int height, int pitch) override;
+    // Copies and sends only the changed part, unless the window surface is
+    // new or the window was exposed since the last frame.
+    bool PresentChanged(const uint8_t* pixels, int width, int height, int pitch, const TRect<int>& changed) override;
+    // The window's picture was lost (exposed): the next frame is sent whole.
+    void Invalidate() { m_surface = nullptr; }
 
 private:
-    bool EnsureTexture(int width, int height);
+    // Copies (or converts) the `area` of the frame into the surface.
+    bool CopyInto(SDL_Surface* surface, const uint8_t* pixels, int pitch, const TRect<int>& area);
 
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
-    int m_textureWidth = 0;
-    int m_textureHeight = 0;
+    // The surface last drawn into and its size: a new one (the window was
+    // resized) is cleared to black once and sent whole.
+    SDL_Surface* m_surface = nullptr;
+    int m_surfaceWidth = 0;
+    int m_surfaceHeight = 0;
 };
 
 }  // namespace korvane

@@ -15,6 +15,11 @@ CSdlWindow::CSdlWindow() {
     // to a script), so SDL must not turn it into a quit request by itself.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Frames are composed on the CPU and copied into the window surface.
+    // Left to itself SDL would probe OpenGL (a test window and context) to
+    // decide whether to back that surface with a texture, loading the GL
+    // driver: tens of megabytes and a slower first picture for nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_InitSubSystem(video): %s\n", SDL_GetError());
         return;
@@ -48,6 +53,7 @@ TPoint<int> CSdlWindow::GetScreenSize() {
 bool CSdlWindow::Create(const std::string& title, int x, int y, int width, int height, const SWindowStyle& style) {
     if (!m_videoReady) return true;
     Destroy();
+    // No SDL_WINDOW_OPENGL: the software path never loads the GL driver.
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style.frameless) flags |= SDL_WINDOW_BORDERLESS;
     if (style.resizable && !style.frameless) flags |= SDL_WINDOW_RESIZABLE;
@@ -201,6 +207,8 @@ void CSdlWindow::Translate(const SDL_Event& event, std::vector<SWindowEvent>& ev
             events.push_back({EWindowEventKind::Restored});
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            // The window system lost the picture: the next one goes whole.
+            if (m_presenter) m_presenter->Invalidate();
             events.push_back({EWindowEventKind::Exposed});
             break;
         default:

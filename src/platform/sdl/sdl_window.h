@@ -19,6 +19,7 @@ union SDL_Event;
 namespace korvane {
 
 class CSdlInputDevice;
+class CSdlPresenter;
 
 class CSdlWindow final : public IPlatformWindow {
 public:
@@ -55,7 +56,7 @@ private:
     bool m_videoReady = false;
     bool m_padsReady = false;
     SDL_Window* m_window = nullptr;
-    std::shared_ptr<IFramePresenter> m_presenter;
+    std::shared_ptr<CSdlPresenter> m_presenter;
     std::unique_ptr<CSdlInputDevice> m_input;
 };
 
