@@ -1,5 +1,6 @@
 // Text: glyphs rendered into the atlas pages (cold cache) beside bare
-// FreeType rendering of the same characters from the same face file; a
+// FreeType rendering of the same characters from the same face file (plain,
+// and hinted at the size the system-face back end uses); a
 // page of 200 characters laid out with a warm cache; frames of a 1280×720
 // stage showing that page.
 // Release build: cmake --build BUILD --target bench_text && BUILD/bench/bench_text
@@ -7,7 +8,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +92,38 @@ void BM_FreeTypeBare(benchmark::State& state) {
     FT_Done_FreeType(library);
 }
 
+// The same characters as the engine asks FreeType for them from a system
+// face: hinted outlines at the size that makes the face's ascent plus
+// descent 24 pixels. Glyph rendering cannot be cheaper than this.
+void BM_FreeTypeHintedAsSystemFace(benchmark::State& state) {
+    const SFontFile file = FindFieldFontFile();
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (file.path.empty() || FT_Init_FreeType(&library) != 0 ||
+        FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+        state.SkipWithError("no face file");
+        if (library) FT_Done_FreeType(library);
+        return;
+    }
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const int64_t cellUnits = os2 && os2->version != 0xFFFF ? os2->usWinAscent + os2->usWinDescent
+                                                             : face->ascender - face->descender;
+    const int64_t height26 = std::max<int64_t>(1, int64_t(kSize) * 64 * face->units_per_EM / std::max<int64_t>(1, cellUnits));
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(height26), 72, 72);
+    const std::vector<char16_t> codes = Codes();
+    for (auto _ : state) {
+        for (char16_t code : codes) {
+            if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_BITMAP) == 0) {
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            }
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
 STextStyle PageStyle() {
     STextStyle style;
     style.left = 40;
@@ -140,6 +175,7 @@ void BM_PageFrame(benchmark::State& state) {
 
 BENCHMARK(BM_GlyphsCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeHintedAsSystemFace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageFrame)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,9 @@
 // Per-row blend routines: 8-bit integer arithmetic with shifts by 8; the
 // division by 255 appears only when compositing over a target's own alpha.
+// The channel formulas are written once for a plain int and for GCC/Clang
+// vectors (several channels or pixels per operation); the vector routines
+// must give the scalar ones' results bit for bit, down to the float
+// division of the alpha-target compositing (IEEE single precision in both).
 #include "gfx/blend_rows.h"
 
 #include <cstring>
@@ -14,61 +18,14 @@
 namespace korvane {
 namespace {
 
-constexpr int Sat(int x) { return x > 255 ? 255 : x; }
+#define KORVANE_INLINE [[gnu::always_inline]] inline
 
-inline int Mix(int s, int d, int k) { return (uint16_t(256 - k) * d + uint16_t(k) * s) >> 8; }
+// The vector helpers take and return 32- and 64-byte vectors; they are
+// always inlined into routines built for the matching instruction set, so
+// the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-// Channel result on an opaque target. s, d: source and target channel;
-// A: source alpha; a: constant alpha. Right shifts of negative differences
-// round towards minus infinity, which the results depend on.
-template <ELayerMode kMode, bool kAlphaSource, bool kFaded>
-inline int OpaqueChannel(int s, int d, int A, int a) {
-    if constexpr (kMode == ELayerMode::Normal || kMode == ELayerMode::ColourKey) {
-        // d + (k(s − d) >> 8) with the floor of the shift equals
-        // ((256 − k)d + ks) >> 8: non-negative and below 2^16, so the
-        // vectoriser can use 16-bit lanes. The faded alpha source applies
-        // this twice (first α, then A), as d + (A·(α(s − d) >> 8) >> 8) does.
-        if constexpr (!kAlphaSource && !kFaded) {
-            return s;
-        } else if constexpr (!kAlphaSource) {
-            return Mix(s, d, a);
-        } else if constexpr (!kFaded) {
-            return Mix(s, d, A);
-        } else {
-            return Mix(Mix(s, d, a), d, A);
-        }
-    } else if constexpr (kMode == ELayerMode::Add) {
-        if constexpr (!kAlphaSource && !kFaded) {
-            return Sat(s + d);
-        } else if constexpr (!kAlphaSource) {
-            return Sat(d + ((a * s) >> 8));
-        } else if constexpr (!kFaded) {
-            return Sat(d + (s * A) / 256);
-        } else {
-            return Sat(d + ((A * ((a * s) >> 8)) >> 8));
-        }
-    } else if constexpr (kMode == ELayerMode::Multiply) {
-        if constexpr (!kAlphaSource && !kFaded) {
-            return (s * d) >> 8;
-        } else if constexpr (!kAlphaSource) {
-            return (d * (255 - ((a * (255 - s)) >> 8))) >> 8;
-        } else if constexpr (!kFaded) {
-            return (d * (255 - ((A * (255 - s)) >> 8))) >> 8;
-        } else {
-            return (d * (255 - ((A * ((a * (255 - s)) >> 8)) >> 8))) >> 8;
-        }
-    } else {
-        int sp = s;
-        if constexpr (!kAlphaSource && kFaded) {
-            sp = (a * s) >> 8;
-        } else if constexpr (kAlphaSource && !kFaded) {
-            sp = (s * A) / 256;
-        } else if constexpr (kAlphaSource && kFaded) {
-            sp = (A * ((a * s) >> 8)) >> 8;
-        }
-        return Sat(d + sp - (d * sp) / 256);
-    }
-}
+#include "gfx/blend_rows_channels.h"
 
 inline bool IsKeyed(const uint8_t* s, uint32_t key) {
     return s[0] == uint8_t(key) && s[1] == uint8_t(key >> 8) && s[2] == uint8_t(key >> 16);
@@ -82,39 +39,12 @@ void CopyRow(uint8_t* d, const uint8_t* s, int n, int, uint32_t) {
 template <ELayerMode kMode, bool kAlphaSource, bool kFaded>
 void OpaqueTargetRow(uint8_t* d, const uint8_t* s, int n, int a, uint32_t key) {
     for (int i = 0; i < n; ++i, d += 4, s += 4) {
-        const int A = s[3];
-        const bool skip = kMode == ELayerMode::ColourKey && IsKeyed(s, key);
-        // All four bytes in one group (the alpha byte rewritten with itself)
-        // so the vectoriser sees whole pixels.
-        for (int c = 0; c < 4; ++c) {
-            const int r = OpaqueChannel<kMode, kAlphaSource, kFaded>(s[c], d[c], A, a);
-            d[c] = (skip || c == 3) ? d[c] : uint8_t(r);
+        if (kMode == ELayerMode::ColourKey && IsKeyed(s, key)) {
+            continue;
         }
-    }
-}
-
-// The mode's full-strength result, used in place of s over a target alpha.
-template <ELayerMode kMode>
-inline int ModeResult(int s, int d) {
-    if constexpr (kMode == ELayerMode::Add) {
-        return Sat(s + d);
-    } else if constexpr (kMode == ELayerMode::Multiply) {
-        return (s * d) >> 8;
-    } else if constexpr (kMode == ELayerMode::Screen) {
-        return Sat(s + d - (s * d) / 256);
-    } else {
-        return s;
-    }
-}
-
-// The source colour weighted by the target alpha T: the mode where the
-// target is opaque, the plain source where it is transparent.
-template <ELayerMode kMode>
-inline int WeightedSource(int s, int d, int T) {
-    if constexpr (kMode == ELayerMode::Normal || kMode == ELayerMode::ColourKey) {
-        return s;
-    } else {
-        return ((T * ModeResult<kMode>(s, d)) >> 8) + ((s * (255 - T)) >> 8);
+        for (int c = 0; c < 3; ++c) {
+            d[c] = uint8_t(OpaqueChannel<kMode, kAlphaSource, kFaded, int>(s[c], d[c], s[3], a));
+        }
     }
 }
 
@@ -131,7 +61,7 @@ void AlphaTargetRow(uint8_t* d, const uint8_t* s, int n, int a, uint32_t key) {
         const int T = d[3];
         if constexpr (!kUseSourceAlpha && !kFaded) {
             for (int c = 0; c < 3; ++c) {
-                d[c] = uint8_t(WeightedSource<kMode>(s[c], d[c], T));
+                d[c] = uint8_t(WeightedSource<kMode, int>(s[c], d[c], T));
             }
             d[3] = 255;
             continue;
@@ -145,14 +75,142 @@ void AlphaTargetRow(uint8_t* d, const uint8_t* s, int n, int a, uint32_t key) {
         const float scale = float(newT) / 255.0f;
         for (int c = 0; c < 3; ++c) {
             const int dc = d[c];
-            const int sc = WeightedSource<kMode>(s[c], dc, T);
-            const int num = ((((dc * T) / 256) * (255 - f)) >> 8) + ((f * sc) >> 8);
+            const int sc = WeightedSource<kMode, int>(s[c], dc, T);
+            const int num = ((((dc * T) >> 8) * (255 - f)) >> 8) + ((f * sc) >> 8);
             const int v = int(float(num) / scale);
             d[c] = uint8_t(v > 255 ? 255 : v);
         }
         d[3] = uint8_t(newT);
     }
 }
+
+// Four pixels per step: SSE2 on x86-64, whatever the compiler makes of the
+// vector types elsewhere.
+namespace baseline {
+
+constexpr int kPixels = 4;
+typedef uint32_t U32 __attribute__((vector_size(16)));
+typedef uint16_t U16 __attribute__((vector_size(16)));
+typedef float F32 __attribute__((vector_size(16)));
+typedef int32_t I32 __attribute__((vector_size(16)));
+
+KORVANE_INLINE U32 Merge(U32 b, U32 g, U32 r, U32 a) { return b | g << 8 | r << 16 | a << 24; }
+KORVANE_INLINE bool AnyLane(U32 mask) {
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(__m128i(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
+#if defined(__SSE2__)
+KORVANE_INLINE void Widen(U32 v, U16* low, U16* high) {
+    *low = U16(_mm_unpacklo_epi8(__m128i(v), _mm_setzero_si128()));
+    *high = U16(_mm_unpackhi_epi8(__m128i(v), _mm_setzero_si128()));
+}
+KORVANE_INLINE U32 Narrow(U16 low, U16 high) { return U32(_mm_packus_epi16(__m128i(low), __m128i(high))); }
+KORVANE_INLINE U16 BroadcastAlpha(U16 v) {
+    return U16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(__m128i(v), 0xFF), 0xFF));
+}
+#else
+typedef uint8_t U8Half __attribute__((vector_size(8)));
+KORVANE_INLINE void Widen(U32 v, U16* low, U16* high) {
+    U8Half half[2];
+    std::memcpy(half, &v, sizeof half);
+    *low = __builtin_convertvector(half[0], U16);
+    *high = __builtin_convertvector(half[1], U16);
+}
+KORVANE_INLINE U32 Narrow(U16 low, U16 high) {
+    const U8Half half[2] = {__builtin_convertvector(low, U8Half), __builtin_convertvector(high, U8Half)};
+    U32 v;
+    std::memcpy(&v, half, sizeof v);
+    return v;
+}
+KORVANE_INLINE U16 BroadcastAlpha(U16 v) { return U16{v[3], v[3], v[3], v[3], v[7], v[7], v[7], v[7]}; }
+#endif
+
+// num / (newT / 255), as the scalar routine divides.
+struct SQuotient {
+    explicit SQuotient(I32 newT) : m_scale(__builtin_convertvector(newT, F32) / 255.0f) {}
+    F32 Of(F32 num) const { return num / m_scale; }
+    F32 m_scale;
+};
+
+#include "gfx/blend_rows_lanes.h"
+
+}  // namespace baseline
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#define KORVANE_HAS_AVX2_ROWS 1
+// Eight pixels per step with AVX2 and FMA, chosen at run time.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+namespace avx2 {
+
+// The channel formulas again, built for this instruction set (some
+// compilers refuse to call the plain ones with 256-bit vectors).
+#include "gfx/blend_rows_channels.h"
+
+constexpr int kPixels = 8;
+typedef uint32_t U32 __attribute__((vector_size(32)));
+typedef uint16_t U16 __attribute__((vector_size(32)));
+typedef float F32 __attribute__((vector_size(32)));
+typedef int32_t I32 __attribute__((vector_size(32)));
+
+// Unpack and pack work within each 128-bit half, so Narrow undoes Widen.
+KORVANE_INLINE void Widen(U32 v, U16* low, U16* high) {
+    *low = U16(_mm256_unpacklo_epi8(__m256i(v), _mm256_setzero_si256()));
+    *high = U16(_mm256_unpackhi_epi8(__m256i(v), _mm256_setzero_si256()));
+}
+KORVANE_INLINE U32 Narrow(U16 low, U16 high) { return U32(_mm256_packus_epi16(__m256i(low), __m256i(high))); }
+KORVANE_INLINE U16 BroadcastAlpha(U16 v) {
+    return U16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(__m256i(v), 0xFF), 0xFF));
+}
+
+KORVANE_INLINE bool AnyLane(U32 mask) { return !_mm256_testz_si256(__m256i(mask), __m256i(mask)); }
+
+// Saturating packs to B0..3 G0..3 R0..3 A0..3 per 128-bit half, then one
+// shuffle back to pixel order.
+KORVANE_INLINE U32 Merge(U32 b, U32 g, U32 r, U32 a) {
+    const __m256i bg = _mm256_packus_epi32(__m256i(b), __m256i(g));
+    const __m256i ra = _mm256_packus_epi32(__m256i(r), __m256i(a));
+    const __m256i planes = _mm256_packus_epi16(bg, ra);
+    const __m256i order =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3,
+                         7, 11, 15);
+    return U32(_mm256_shuffle_epi8(planes, order));
+}
+
+// The correctly rounded quotient without dividing per channel: one
+// reciprocal per step, then a product corrected by its exact fused residual
+// (y = n·r, e = n − y·q, y + e·r), which rounds like a division for every
+// numerator and scale the compositing meets (the tests try them all). The
+// scale newT / 255 itself is the same correction applied to newT · (1/255).
+struct SQuotient {
+    explicit SQuotient(I32 newT) {
+        const __m256 n = _mm256_cvtepi32_ps(__m256i(newT));
+        const __m256 inverse255 = _mm256_set1_ps(1.0f / 255.0f);
+        const __m256 y = _mm256_mul_ps(n, inverse255);
+        const __m256 e = _mm256_fnmadd_ps(y, _mm256_set1_ps(255.0f), n);
+        m_scale = _mm256_fmadd_ps(e, inverse255, y);
+    }
+    F32 Of(F32 num) const { return F32(_mm256_div_ps(__m256(num), m_scale)); }
+    __m256 m_scale;
+};
+
+#include "gfx/blend_rows_lanes.h"
+
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
 #if defined(__SSE2__)
 // Mix(s, d, k) on eight 16-bit lanes: (256 − k)d + ks stays below 2^16, so
@@ -244,29 +302,56 @@ KORVANE_AVX2 void NormalOpaqueTargetRowAvx2(uint8_t* d, const uint8_t* s, int n,
     }
     NormalOpaqueTargetRow<kAlphaSource, kFaded>(d + i * 4, s + i * 4, n - i, a, key);
 }
+
 #undef KORVANE_AVX2
 #endif
 
+template <ELayerMode kMode, bool kAlphaSource, bool kFaded>
+FBlendRow SelectRow(bool alphaTarget, EBlendCpu cpu) {
+#if defined(KORVANE_HAS_AVX2_ROWS)
+    if (cpu == EBlendCpu::Avx2) {
+        return alphaTarget ? avx2::AlphaTargetRowLanes<kMode, kAlphaSource, kFaded>
+                           : avx2::OpaqueTargetRowLanes<kMode, kAlphaSource, kFaded>;
+    }
+#endif
+    (void)cpu;
+    return alphaTarget ? baseline::AlphaTargetRowLanes<kMode, kAlphaSource, kFaded>
+                       : baseline::OpaqueTargetRowLanes<kMode, kAlphaSource, kFaded>;
+}
+
 template <ELayerMode kMode>
-FBlendRow SelectForMode(bool alphaSource, bool faded, bool alphaTarget) {
-    if (alphaTarget) {
-        if (alphaSource) {
-            return faded ? AlphaTargetRow<kMode, true, true> : AlphaTargetRow<kMode, true, false>;
-        }
-        return faded ? AlphaTargetRow<kMode, false, true> : AlphaTargetRow<kMode, false, false>;
-    }
+FBlendRow SelectForMode(bool alphaSource, bool faded, bool alphaTarget, EBlendCpu cpu) {
     if (alphaSource) {
-        return faded ? OpaqueTargetRow<kMode, true, true> : OpaqueTargetRow<kMode, true, false>;
+        return faded ? SelectRow<kMode, true, true>(alphaTarget, cpu) : SelectRow<kMode, true, false>(alphaTarget, cpu);
     }
-    return faded ? OpaqueTargetRow<kMode, false, true> : OpaqueTargetRow<kMode, false, false>;
+    return faded ? SelectRow<kMode, false, true>(alphaTarget, cpu) : SelectRow<kMode, false, false>(alphaTarget, cpu);
 }
 
 }  // namespace
 
+bool HasBlendCpu(EBlendCpu cpu) {
+    switch (cpu) {
+        case EBlendCpu::Baseline:
+            return true;
+        case EBlendCpu::Avx2:
+#if defined(KORVANE_HAS_AVX2_ROWS)
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
 FBlendRow SelectBlendRow(ELayerMode mode, int sourceKind, bool faded, int targetKind) {
+    static const EBlendCpu best = HasBlendCpu(EBlendCpu::Avx2) ? EBlendCpu::Avx2 : EBlendCpu::Baseline;
+    return SelectBlendRow(mode, sourceKind, faded, targetKind, best);
+}
+
+FBlendRow SelectBlendRow(ELayerMode mode, int sourceKind, bool faded, int targetKind, EBlendCpu cpu) {
     const bool sourceOk = sourceKind == ISurface::kPixelBits32Opaque || sourceKind == ISurface::kPixelBits32Alpha;
     const bool targetOk = targetKind == ISurface::kPixelBits32Opaque || targetKind == ISurface::kPixelBits32Alpha;
-    if (!sourceOk || !targetOk) {
+    if (!sourceOk || !targetOk || !HasBlendCpu(cpu)) {
         return nullptr;
     }
     const bool alphaSource = sourceKind == ISurface::kPixelBits32Alpha;
@@ -279,7 +364,7 @@ FBlendRow SelectBlendRow(ELayerMode mode, int sourceKind, bool faded, int target
 #if defined(__SSE2__)
             if (!alphaTarget) {
 #if defined(__x86_64__)
-                if (__builtin_cpu_supports("avx2")) {
+                if (cpu == EBlendCpu::Avx2) {
                     if (alphaSource) {
                         return faded ? NormalOpaqueTargetRowAvx2<true, true> : NormalOpaqueTargetRowAvx2<true, false>;
                     }
@@ -292,16 +377,16 @@ FBlendRow SelectBlendRow(ELayerMode mode, int sourceKind, bool faded, int target
                 return NormalOpaqueTargetRow<false, true>;
             }
 #endif
-            return SelectForMode<ELayerMode::Normal>(alphaSource, faded, alphaTarget);
+            return SelectForMode<ELayerMode::Normal>(alphaSource, faded, alphaTarget, cpu);
         case ELayerMode::Add:
-            return SelectForMode<ELayerMode::Add>(alphaSource, faded, alphaTarget);
+            return SelectForMode<ELayerMode::Add>(alphaSource, faded, alphaTarget, cpu);
         case ELayerMode::Multiply:
-            return SelectForMode<ELayerMode::Multiply>(alphaSource, faded, alphaTarget);
+            return SelectForMode<ELayerMode::Multiply>(alphaSource, faded, alphaTarget, cpu);
         case ELayerMode::ColourKey:
             // Colour key ignores the source alpha on every target.
-            return SelectForMode<ELayerMode::ColourKey>(false, faded, alphaTarget);
+            return SelectForMode<ELayerMode::ColourKey>(false, faded, alphaTarget, cpu);
         case ELayerMode::Screen:
-            return SelectForMode<ELayerMode::Screen>(alphaSource, faded, alphaTarget);
+            return SelectForMode<ELayerMode::Screen>(alphaSource, faded, alphaTarget, cpu);
     }
     return nullptr;
 }

@@ -49,6 +49,65 @@ void Composite(uint8_t* pixel, uint32_t rgb, int a) {
     pixel[3] = uint8_t(newAlpha);
 }
 
+// Colour `rgb` composited at every alpha 0..255 over a transparent pixel,
+// as B,G,R,A bytes. Over a transparent pixel the result does not depend on
+// its colour bytes, and at alpha 255 it does not depend on the pixel at
+// all, so these cover most glyph pixels without the float divisions. The
+// last few colours are kept (glyphs come in few colours).
+class CClearComposites {
+public:
+    const uint8_t* For(uint32_t rgb) {
+        for (SEntry& entry : m_entries) {
+            if (entry.filled && entry.rgb == rgb) return entry.pixels;
+        }
+        SEntry& entry = m_entries[m_next];
+        m_next = (m_next + 1) % kEntries;
+        entry.rgb = rgb;
+        entry.filled = true;
+        for (int a = 0; a < 256; ++a) {
+            uint8_t* pixel = entry.pixels + a * 4;
+            std::memset(pixel, 0, 4);
+            Composite(pixel, rgb, a);
+        }
+        return entry.pixels;
+    }
+
+private:
+    static constexpr int kEntries = 8;
+    struct SEntry {
+        uint32_t rgb = 0;
+        bool filled = false;
+        uint8_t pixels[256 * 4];
+    };
+    SEntry m_entries[kEntries];
+    int m_next = 0;
+};
+
+CClearComposites& ClearComposites() {
+    static CClearComposites composites;
+    return composites;
+}
+
+// Composite() for one colour, through its table where the result is known.
+class CColourBlender {
+public:
+    explicit CColourBlender(uint32_t rgb) : m_rgb(rgb), m_clear(ClearComposites().For(rgb)) {}
+    void Blend(uint8_t* pixel, int a) const {
+        if (a <= 0) {
+            return;
+        }
+        if (pixel[3] == 0 || a == 255) {
+            std::memcpy(pixel, m_clear + a * 4, 4);
+        } else {
+            Composite(pixel, m_rgb, a);
+        }
+    }
+
+private:
+    uint32_t m_rgb;
+    const uint8_t* m_clear;
+};
+
 // A cell of an atlas page; coordinates outside the cell are dropped, so
 // boxes and bars that overhang it are clipped.
 class CCellTarget {
@@ -58,23 +117,27 @@ public:
           m_height(int(rect.height)) {}
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    uint8_t* At(int x, int y) {
-        if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
+    // The cell's row y (its first pixel); null outside the cell.
+    uint8_t* Row(int y) {
+        if (y < 0 || y >= m_height) return nullptr;
         uint8_t* row = m_page.GetRow(m_y0 + y);
-        return row ? row + size_t(m_x0 + x) * 4 : nullptr;
+        return row ? row + size_t(m_x0) * 4 : nullptr;
     }
     void Clear() {
         for (int y = 0; y < m_height; ++y) {
-            if (uint8_t* pixel = At(0, y)) std::memset(pixel, 0, size_t(m_width) * 4);
+            if (uint8_t* pixel = Row(y)) std::memset(pixel, 0, size_t(m_width) * 4);
         }
     }
     void Blend(int x, int y, uint32_t rgb, int a) {
-        if (uint8_t* pixel = At(x, y)) Composite(pixel, rgb, a);
+        uint8_t* row = Row(y);
+        if (row && x >= 0 && x < m_width) Composite(row + size_t(x) * 4, rgb, a);
     }
     // Rows [top, top + count) across the whole cell, opaque.
     void BlendRows(int top, int count, uint32_t rgb) {
+        const CColourBlender blender(rgb);
         for (int y = std::max(0, top); y < std::min(m_height, top + count); ++y) {
-            for (int x = 0; x < m_width; ++x) Blend(x, y, rgb, 255);
+            uint8_t* row = Row(y);
+            for (int x = 0; row && x < m_width; ++x) blender.Blend(row + size_t(x) * 4, 255);
         }
     }
 
@@ -106,9 +169,15 @@ bool IsDrawable(const SGlyph& glyph) {
 
 // The glyph's coverage as alpha in one colour, its box at (x, y).
 void BlendCoverage(CCellTarget& cell, const SGlyph& glyph, int x, int y, uint32_t rgb) {
+    const CColourBlender blender(rgb);
+    // Columns of the box inside the cell; 64 bits so a far box cannot overflow.
+    const int first = int(std::clamp<int64_t>(-int64_t(x), 0, glyph.width));
+    const int end = int(std::clamp<int64_t>(int64_t(cell.Width()) - x, first, glyph.width));
     for (int row = 0; row < glyph.height; ++row) {
-        for (int column = 0; column < glyph.width; ++column) {
-            cell.Blend(x + column, y + row, rgb, Coverage(glyph, column, row));
+        uint8_t* target = cell.Row(y + row);
+        if (!target) continue;
+        for (int column = first; column < end; ++column) {
+            blender.Blend(target + (size_t(x) + size_t(column)) * 4, Coverage(glyph, column, row));
         }
     }
 }
@@ -302,9 +371,11 @@ CFontRenderer::CClippedSurface CFontRenderer::Draw(uint16_t code, const SGlyph& 
         std::vector<int> maskRows(barRows);
         for (int& y : maskRows) y += 1;
         const std::vector<uint8_t> mask = OutlineMask(glyph, target.Width(), target.Height(), maskRows);
+        const CColourBlender blender(outlineColor);
         for (int y = 0; y < target.Height(); ++y) {
-            for (int x = 0; x < target.Width(); ++x) {
-                target.Blend(x, y, outlineColor, mask[size_t(y) * size_t(target.Width()) + size_t(x)]);
+            uint8_t* row = target.Row(y);
+            for (int x = 0; row && x < target.Width(); ++x) {
+                blender.Blend(row + size_t(x) * 4, mask[size_t(y) * size_t(target.Width()) + size_t(x)]);
             }
         }
     }

@@ -63,6 +63,10 @@ bool CopyCoverage(const FT_Bitmap& bitmap, std::vector<uint8_t>* out) {
         uint8_t* dst = out->data() + size_t(y) * size_t(width);
         if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const int grays = std::max(2, int(bitmap.num_grays));
+            if (grays == 256) {
+                std::copy_n(row, width, dst);  // already 0..255
+                continue;
+            }
             for (int x = 0; x < width; ++x) dst[x] = uint8_t(row[x] * 255 / (grays - 1));
         } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
             for (int x = 0; x < width; ++x) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;

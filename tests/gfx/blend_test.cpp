@@ -7,7 +7,9 @@
 #include <array>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "gfx/blend_rows.h"
 #include "gfx/surface.h"
 
 namespace korvane {
@@ -207,6 +209,109 @@ TEST(BlendSurface, HalfAlphaNormalMatchesWorkedExamples) {
         options.alpha = 128;
         ASSERT_FALSE(BlendSurface(target, source, {0, 0}, options));
         EXPECT_EQ(target.GetPixel({0, 0}), int64_t(c.expected)) << c.sourceKind;
+    }
+}
+
+constexpr uint32_t kRowKey = 0x00A0B0C0;
+
+// Runs one row routine over `source` onto a copy of `before` and compares
+// every pixel with the reference; empty when all match, else the count and
+// the first mismatch.
+std::string CompareRow(EBlendCpu cpu, int mode, int sourceKind, int targetKind, int a,
+                       const std::vector<uint8_t>& source, const std::vector<uint8_t>& before) {
+    const FBlendRow row = SelectBlendRow(ELayerMode(mode), sourceKind, a < 255, targetKind, cpu);
+    if (!row) {
+        return "no routine";
+    }
+    const int count = int(source.size() / 4);
+    std::vector<uint8_t> target(before);
+    row(target.data(), source.data(), count, a, kRowKey | 0x12000000);
+    int mismatches = 0;
+    std::string first;
+    const auto text = [](const SPixel& p) {
+        return std::to_string(p.b) + "," + std::to_string(p.g) + "," + std::to_string(p.r) + "," + std::to_string(p.a);
+    };
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* s = &source[size_t(i) * 4];
+        const uint8_t* d = &before[size_t(i) * 4];
+        const uint8_t* g = &target[size_t(i) * 4];
+        const SPixel sp{s[0], s[1], s[2], s[3]};
+        const SPixel dp{d[0], d[1], d[2], d[3]};
+        const SPixel want = Reference(mode, sourceKind == 2, targetKind == 2, a, kRowKey, sp, dp);
+        if (want.b == g[0] && want.g == g[1] && want.r == g[2] && want.a == g[3]) {
+            continue;
+        }
+        if (mismatches++ == 0) {
+            first = "source " + text(sp) + " target " + text(dp) + ": want " + text(want) + " got " +
+                    text({g[0], g[1], g[2], g[3]});
+        }
+    }
+    if (mismatches == 0) {
+        return "";
+    }
+    return std::to_string(mismatches) + " pixels differ (cpu " + std::to_string(int(cpu)) + " mode " +
+           std::to_string(mode) + " source " + std::to_string(sourceKind) + " target " +
+           std::to_string(targetKind) + " alpha " + std::to_string(a) + "), first: " + first;
+}
+
+const EBlendCpu kCpus[] = {EBlendCpu::Baseline, EBlendCpu::Avx2};
+
+// Every (source alpha, target alpha) pair, source-alpha-major so that runs
+// of eight pixels share one source alpha (whole runs of transparent and of
+// opaque pixels), with pseudo-random colours and one pixel in seven keyed:
+// every routine of every instruction set against the reference.
+TEST(SelectBlendRow, EveryInstructionSetMatchesTheReferenceForAllAlphaPairs) {
+    constexpr int kCount = 256 * 256;
+    std::vector<uint8_t> source(size_t(kCount) * 4);
+    std::vector<uint8_t> before(size_t(kCount) * 4);
+    std::mt19937 random(99);
+    for (int i = 0; i < kCount; ++i) {
+        uint8_t* s = &source[size_t(i) * 4];
+        uint8_t* d = &before[size_t(i) * 4];
+        for (int c = 0; c < 3; ++c) {
+            s[c] = uint8_t(random());
+            d[c] = uint8_t(random());
+        }
+        if (i % 7 == 3) {
+            s[0] = 0xC0, s[1] = 0xB0, s[2] = 0xA0;
+        }
+        s[3] = uint8_t(i / 256);
+        d[3] = uint8_t(i % 256);
+    }
+    for (EBlendCpu cpu : kCpus) {
+        if (!HasBlendCpu(cpu)) {
+            continue;
+        }
+        for (int mode = 0; mode <= 4; ++mode) {
+            for (int sourceKind = 1; sourceKind <= 2; ++sourceKind) {
+                for (int targetKind = 1; targetKind <= 2; ++targetKind) {
+                    for (int a : {255, 254, 128, 1}) {
+                        EXPECT_EQ(CompareRow(cpu, mode, sourceKind, targetKind, a, source, before), "");
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Over a transparent target the new alpha is the source alpha f and each
+// channel is (f·s >> 8) / (f / 255) in float: every f with every source
+// value gives every numerator up to each scale, the rounding edge cases of
+// the float division included.
+TEST(SelectBlendRow, OverATransparentTargetEveryScaleAndNumeratorMatches) {
+    std::vector<uint8_t> source;
+    std::vector<uint8_t> before;
+    for (int f = 0; f < 256; ++f) {
+        for (int value = 0; value < 256; ++value) {
+            source.insert(source.end(), {uint8_t(value), uint8_t(255 - value), uint8_t(value ^ 0x5A), uint8_t(f)});
+            before.insert(before.end(), {uint8_t(value * 7), uint8_t(value), 0xFF, 0});
+        }
+    }
+    for (EBlendCpu cpu : kCpus) {
+        if (HasBlendCpu(cpu)) {
+            EXPECT_EQ(CompareRow(cpu, 0, ISurface::kPixelBits32Alpha, ISurface::kPixelBits32Alpha, 255, source, before),
+                      "");
+        }
     }
 }
 
