@@ -2,11 +2,13 @@
 #include "app/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/boot_report.h"
 #include "app/dynamic_variables.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/strict_run.h"
 #include "base/text_number.h"
 #include "engine/korvane.h"
 #include "fs/encoding.h"
@@ -22,7 +24,7 @@ namespace korvane {
 namespace {
 
 // Options that never take the next argument as their value.
-const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "version"};
+const std::vector<std::string> kFlagOptions = {"dev", "fsr", "headless", "help", "strict", "version"};
 
 constexpr int kExitBootFailed = 1;
 constexpr int kExitUsage = 2;
@@ -42,6 +44,13 @@ void PrintUsage() {
         "              write the last presented frame when the run ends\n"
         "  --debug-mode M, --debug-level L\n"
         "              log to stderr (mode 1) up to level L, overriding system.ini\n"
+        "  --dev       developer mode (also on whenever the debug mode is): every script\n"
+        "              error is written to stderr and shown over the stage until a click\n"
+        "  --strict    exit with status 3 when any script error was reported, after a\n"
+        "              one-line summary on stderr\n"
+        "  --messages ja|en\n"
+        "              built-in messages in Japanese (the default) or English; the\n"
+        "              environment variable KORVANE_MESSAGES does the same\n"
         "  --help      show this text\n"
         "  --version   show the engine version\n");
 }
@@ -54,6 +63,7 @@ SEngineConfig EngineConfig(const CDynamicVariables& store, const CommandLineMap&
     config.debugLevel = store.GetInt("ini.DebugLevel");
     if (auto mode = options.find("debug-mode"); mode != options.end()) config.debugMode = DecimalInt(mode->second);
     if (auto level = options.find("debug-level"); level != options.end()) config.debugLevel = DecimalInt(level->second);
+    config.developerMode = options.count("dev") != 0 || config.debugMode != 0;
     config.gameDataPath = store.GetString("GameDataPath");
     config.saveDataPath = store.GetString("SaveDataPath");
     config.arguments = store.GetMap("ApplicationArguments");
@@ -91,6 +101,13 @@ int RunApplication(const std::vector<std::string>& arguments) {
         std::printf("korvane %s\n", KORVANE_VERSION);
         return 0;
     }
+    EMessageLanguage language;
+    std::string languageError;
+    if (!ReadMessageLanguage(options, std::getenv("KORVANE_MESSAGES"), &language, languageError)) {
+        std::fprintf(stderr, "korvane: %s\n", languageError.c_str());
+        return kExitUsage;
+    }
+    SetMessageLanguage(language);
     SMainWindowOptions windowOptions;
     if (auto frames = options.find("frames"); frames != options.end()) {
         windowOptions.maxFrames = DecimalInt(frames->second);
@@ -144,7 +161,9 @@ int RunApplication(const std::vector<std::string>& arguments) {
                       window.HasHandle() ? BootScriptFailureText(store) : WindowCreationFailureText());
         return kExitBootFailed;
     }
-    return window.Run();
+    const int status = window.Run();
+    if (!options.count("strict") || !window.Engine()) return status;
+    return FinishStrictRun(window.Engine()->ReportedErrors(), status, stderr);
 }
 
 }  // namespace korvane

@@ -87,4 +87,23 @@ CommandLineMap ParseArguments(const std::vector<std::string>& arguments,
     return result;
 }
 
+bool ReadMessageLanguage(const CommandLineMap& options, const char* environment, EMessageLanguage* language,
+                         std::string& error) {
+    *language = EMessageLanguage::Japanese;
+    std::string name;
+    std::string source;
+    if (auto option = options.find("messages"); option != options.end()) {
+        name = option->second;
+        source = "--messages";
+    } else if (environment && *environment) {
+        name = environment;
+        source = "KORVANE_MESSAGES";
+    } else {
+        return true;
+    }
+    if (MessageLanguageFromName(name, language)) return true;
+    error = source + " takes ja or en, not '" + name + "'";
+    return false;
+}
+
 }  // namespace korvane

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/message_catalogue.h"
+
 namespace korvane {
 
 // Option name (sign dropped) or positional index ("0", "1", …) → value.
@@ -22,5 +24,11 @@ CommandLineMap ParseCommandLine(std::string_view text);
 // the next argument as their value.
 CommandLineMap ParseArguments(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& flagsWithoutValue = {});
+
+// The message language of a run: "--messages" wins over the environment
+// variable KORVANE_MESSAGES (`environment`, null when unset); Japanese when
+// neither is given. False with `error` set for a name other than "ja" or "en".
+bool ReadMessageLanguage(const CommandLineMap& options, const char* environment, EMessageLanguage* language,
+                         std::string& error);
 
 }  // namespace korvane

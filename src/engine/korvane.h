@@ -14,6 +14,7 @@
 
 #include "engine/caret.h"
 #include "engine/reading_state.h"
+#include "engine/reported_errors.h"
 #include "engine/script_store.h"
 #include "script/script_block.h"
 
@@ -39,6 +40,7 @@ class CMessageLayers;
 struct SMessageLayerState;
 class CTextLayer;
 class CIme;
+class CErrorOverlay;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -54,6 +56,9 @@ struct SEngineConfig {
     std::string sidePicture;     // image that tiles the letter-box bars
     int32_t powerSaving = 0;     // 0 off, 1 on
     int64_t surfaceCacheSize = 0;  // bytes of released images kept
+    // Developer mode: every error is also written to stderr and shown over
+    // the stage until a click, whatever the debug mode and level.
+    bool developerMode = false;
 };
 
 class CKorvane {
@@ -106,6 +111,15 @@ public:
     // Log with the script position and the command in front of the message.
     void ReportError(int level, const CScriptBlock& command, const std::string& message);
     void SetLogOutput(CLogOutput output) { m_logOutput = std::move(output); }
+    // Every error (level 1) reported so far, whatever the debug mode.
+    const CReportedErrors& ReportedErrors() const { return m_errors; }
+    // The developer mode's error overlay; null outside developer mode.
+    CErrorOverlay* ErrorOverlay() { return m_errorOverlay.get(); }
+    // The interpreter state in words with the position it stands at:
+    // "waiting for a click at main.iet(12)" (engine text).
+    std::string DescribeState() const;
+    // The names of the built-in tags, in no particular order.
+    std::vector<std::string> CommandNames() const;
     void SetMessageFunction(CMessageFunction message) { m_message = std::move(message); }
     void SetTagFilter(CTagFilter filter) { m_tagFilter = std::move(filter); }
     // Debug skip: until the position reaches command `index` of the current
@@ -244,6 +258,12 @@ private:
     std::string PositionPrefix(const CScriptBlock& command) const;
     std::string TraceText(const CScriptBlock& original, const CScriptBlock& evaluated) const;
     void EvaluateAttributes(CScriptBlock& command);
+    // Records an error report and, in developer mode, shows it (overlay and stderr).
+    void NoteError(const CScriptBlock& command, const std::string& message, bool logged);
+    // The overlay joins each new stage; a click dismisses it (the click is
+    // spent on that). True when the click was taken.
+    void AttachErrorOverlay();
+    bool DismissErrorOverlayOnClick();
     void RegisterCommands();
     void EnterExitState();
     // No message layers, default font record, no printed entry.
@@ -368,6 +388,8 @@ private:
     CTagFilter m_tagFilter;
     int32_t m_debugSkipTarget = -1;
     std::string m_logBuffer;
+    CReportedErrors m_errors;
+    std::shared_ptr<CErrorOverlay> m_errorOverlay;  // developer mode only
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CSurfaceManager> m_surfaces;
     std::unique_ptr<CStage> m_stage;
