@@ -168,13 +168,7 @@ void CLintChecks::CheckScript(const std::string& name, const SParsedScript& scri
 std::string CLintChecks::CheckTagName(const CScriptBlock& command) const {
     const std::string& name = command.GetName();
     if (FindTagInfo(name) || m_macros.count(name)) return {};
-    std::string message = "unknown tag or undefined macro: " + name;
-    // A text line that starts with an ASCII letter is read as a line tag.
-    const char first = name[0];
-    if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
-        message += " (a line starting with an ASCII letter is a line tag; write \\ before it to make it text)";
-    }
-    return message;
+    return "unknown tag or undefined macro: " + name;
 }
 
 std::vector<std::string> CLintChecks::CheckAttributes(const CScriptBlock& command) const {
