@@ -14,10 +14,11 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr const char* kUnknownTagGame = "[lyc id=bg width=64 height=48 color=0x0000FF]\n[nosuch a=1]\n[stop]\n";
+// A blue screen, taller than the overlay panel of one error.
+constexpr const char* kUnknownTagGame = "[lyc id=bg width=64 height=120 color=0000ff]\n[flip]\n[nosuch a=1]\n[stop]\n";
 
 void WriteGame(const CTempFolder& game, const std::string& script) {
-    game.Write("system.ini", "[WINDOWS]\nWIDTH=64\nHEIGHT=48\nCHARSET=UTF-8\nNO_SAVE=1\n");
+    game.Write("system.ini", "[WINDOWS]\nWIDTH=64\nHEIGHT=120\nCHARSET=UTF-8\nNO_SAVE=1\n");
     game.Write("main.iet", script);
 }
 
@@ -58,9 +59,9 @@ TEST(DeveloperMode, ShowsErrorsOverTheStageAndOnStderr) {
 
     SProgramResult devRun;
     SImage dev = Shot(game, {"--dev"}, &devRun);
-    EXPECT_THAT(devRun.err, HasSubstr("main.iet(2): [nosuch a=\"1\"] 未知のタグ、または未定義のマクロです。\n"));
+    EXPECT_THAT(devRun.err, HasSubstr("main.iet(3): [nosuch a=\"1\"] 未知のタグ、または未定義のマクロです。\n"));
     EXPECT_EQ(dev.Rgb(2, 2), PanelOverBlue()) << "the panel's margin";
-    EXPECT_EQ(dev.Rgb(2, 47), 0x0000FFu) << "below the panel";
+    EXPECT_EQ(dev.Rgb(2, 100), 0x0000FFu) << "below the panel";
 
     // A debug mode from the command line is developer mode too.
     SImage debug = Shot(game, {"--debug-mode", "1", "--debug-level", "0"});

@@ -120,13 +120,21 @@ std::vector<std::string> JapaneseLiterals(const std::string& code) {
             continue;
         }
         if (code.compare(i, 2, "/*") == 0) {
-            i = code.find("*/", i);
+            i = code.find("*/", i + 2);
             if (i == std::string::npos) break;
             i += 2;
             continue;
         }
-        if (code[i] == '\'') {  // a character literal
-            i = code.find('\'', i + (code[i + 1] == '\\' ? 3 : 2)) + 1;
+        if (code[i] == '\'') {
+            // A character literal ('x', '\n', '\''); any other apostrophe
+            // separates digits.
+            if (i + 3 < code.size() && code[i + 1] == '\\' && code[i + 3] == '\'') {
+                i += 4;
+            } else if (i + 2 < code.size() && code[i + 2] == '\'') {
+                i += 3;
+            } else {
+                ++i;
+            }
             continue;
         }
         if (code[i] == '"') {
@@ -158,7 +166,9 @@ bool IsNoMessage(const std::string& path, const std::string& literal) {
 }
 
 TEST(CMessageCatalogue, CoversEveryJapaneseTextOfTheSources) {
-    const std::filesystem::path sources = std::filesystem::path(KORVANE_TEST_DATA_DIR) / ".." / ".." / ".." / "src";
+    // KORVANE_TEST_DATA_DIR is tests/engine/data below the project.
+    const std::filesystem::path sources =
+        std::filesystem::path(KORVANE_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "src";
     ASSERT_TRUE(std::filesystem::is_directory(sources)) << sources;
     std::set<std::string> catalogue;
     for (const SMessageEntry& entry : MessageCatalogue()) catalogue.insert(entry.japanese);

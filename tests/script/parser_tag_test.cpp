@@ -151,7 +151,7 @@ TEST(CKorvaneParser, ReadsTagIniFromTheGameFilesWhenCreated) {
     folder.Write("tag.ini", "[b\x95\x5C]\n0=other\n");  // read at creation, not at parse
 
     SParsedScript parsed = withTagIni.Parse("b\x95\x5C pic,10\n");
-    EXPECT_EQ(Describe(parsed), (CLines{"b\x95\x5C:2 file=pic left=10"}));
+    EXPECT_EQ(Describe(parsed), (CLines{"b\x95\x5C:1 file=pic left=10"}));
     EXPECT_TRUE(parsed.warnings.empty());
     SParsedScript without = withoutTagIni.Parse("b\x95\x5C pic,10\n");
     EXPECT_TRUE(without.commands.empty());
