@@ -119,13 +119,6 @@ const CEngineCatalogue& CatalogueFor(ECharset charset) {
     return *catalogue;
 }
 
-const char* EnglishOf(std::string_view utf8Japanese) {
-    for (const SMessageEntry& entry : kEntries) {
-        if (utf8Japanese == entry.japanese) return entry.english;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 EMessageLanguage GetMessageLanguage() { return g_language.load(); }
@@ -146,9 +139,9 @@ bool MessageLanguageFromName(std::string_view name, EMessageLanguage* language) 
 std::span<const SMessageEntry> MessageCatalogue() { return kEntries; }
 
 std::string BuiltinMessage(std::string_view utf8Japanese) {
-    if (GetMessageLanguage() == EMessageLanguage::English) {
-        if (const char* english = EnglishOf(utf8Japanese)) return english;
-    }
+    if (GetMessageLanguage() != EMessageLanguage::English) return std::string(utf8Japanese);
+    std::string english;
+    if (CatalogueFor(ECharset::Utf8).Find(utf8Japanese, english)) return english;
     return std::string(utf8Japanese);
 }
 

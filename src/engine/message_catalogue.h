@@ -28,8 +28,9 @@ struct SMessageEntry {
 };
 std::span<const SMessageEntry> MessageCatalogue();
 
-// `utf8Japanese` (a catalogue text, without filled-in parts) in the selected
-// language, as UTF-8; a text missing from the catalogue is returned as given.
+// `utf8Japanese` (a catalogue text, its parts filled in or not) in the
+// selected language, as UTF-8; a text missing from the catalogue is
+// returned as given.
 std::string BuiltinMessage(std::string_view utf8Japanese);
 // The same, in the engine character set: what report sites put in logs,
 // error reports and message boxes.

@@ -46,6 +46,8 @@ TEST(CMessageCatalogue, EnglishReplacesWholeAndFilledMessages) {
          "The message layer is full. (あいう)"},
         {"filled with nothing", ECharset::Utf8, "メッセージレイヤーが  に変更されました。",
          "The message layer is now ."},
+        {"fill at the start", ECharset::ShiftJis, "Shift_JIS として不正なバイト 0x83 が見つかりました。",
+         "Invalid Shift_JIS byte 0x83."},
         {"two fills", ECharset::Utf8, "対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは msg です。",
          "No chgmsg tag matches this /chgmsg. The current message layer is msg."},
         {"script text stays", ECharset::Utf8, "パラメータが不正です。 and more", "パラメータが不正です。 and more"},
@@ -56,6 +58,15 @@ TEST(CMessageCatalogue, EnglishReplacesWholeAndFilledMessages) {
         CEngineCharsetScope charset(c.charset);
         EXPECT_EQ(ToUtf8(LocaliseEngineMessage(FromUtf8(c.reported))), c.expected) << c.name;
     }
+}
+
+TEST(CMessageCatalogue, BuiltinTextsWithFilledParts) {
+    CMessageLanguageScope language(EMessageLanguage::English);
+    EXPECT_EQ(BuiltinMessage("デバッグ"), "Debug");
+    EXPECT_EQ(BuiltinMessage("1 から 4096 までの整数"), "an integer from 1 to 4096");
+    EXPECT_EQ(BuiltinMessage("no such message"), "no such message");
+    CEngineCharsetScope charset(ECharset::ShiftJis);
+    EXPECT_EQ(BuiltinEngineText("起動エラー"), "Start-up error");
 }
 
 TEST(CMessageCatalogue, PositionedLinesKeepTheirPlace) {
