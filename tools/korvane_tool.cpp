@@ -25,7 +25,9 @@ const SToolCommand kCommands[] = {
      "pack create [--version N] [--append-to EXE] [--charset sjis|utf8] OUT DIR | pack list ARCHIVE | "
      "pack extract [--charset sjis|utf8] ARCHIVE DIR",
      "build a pack archive from a folder, list its entries, or unpack it", RunPackCommand},
-    {"lint", "lint [GAME]", "check every scenario file of GAME: parser warnings and jumps or calls to missing files or labels",
+    {"lint", "lint [--json] [--messages ja|en] [GAME]",
+     "check every scenario file of GAME: parser warnings, unknown tags and attributes, files, labels and event "
+     "handler targets that do not exist; a summary line last, exit status 1 when errors were found",
      RunLintCommand},
 };
 

@@ -1,14 +1,19 @@
-// korvane-tool lint [GAME]: parser warnings of every scenario file of a game,
-// and jumps or calls whose literal file or label does not exist.
+// korvane-tool lint [--json] [--messages ja|en] [GAME]: the scenario files of
+// a game checked for what authors get wrong (lint_checks.cpp), a summary last.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
+#include "engine/message_catalogue.h"
 #include "engine/script_store.h"
+#include "lint_checks.h"
+#include "lint_findings.h"
 #include "fs/encoding.h"
 #include "fs/pack_file.h"
 #include "fs/root_pack.h"
@@ -23,12 +28,6 @@ namespace {
 namespace fsys = std::filesystem;
 
 constexpr std::string_view kScriptExtension = ".iet";
-
-// One finding, in the engine character set, sorted by line within its file.
-struct SFinding {
-    int32_t line = 0;
-    std::string text;  // "(line): message"
-};
 
 bool HasScriptExtension(std::string_view name) {
     if (name.size() < kScriptExtension.size()) return false;
@@ -71,66 +70,36 @@ void AddPackScripts(std::set<std::string>& names) {
     }
 }
 
-// The line number at the head of a parser warning "(line): message".
-int32_t WarningLine(const std::string& warning) {
-    int32_t line = 0;
-    for (size_t i = 1; i < warning.size() && warning[i] >= '0' && warning[i] <= '9' && line < 100000000; ++i) {
-        line = line * 10 + (warning[i] - '0');
-    }
-    return line;
-}
-
-// Attribute values beginning with `$` are expressions, known only at run time.
-bool IsLiteral(const std::string& value) { return value.empty() || value[0] != '$'; }
-
-// Checks the target of one jump or call of `current`; empty when it exists.
-std::string CheckTarget(CScriptStore& store, const std::string& current, const CScriptBlock& command) {
-    const std::string* fileAttribute = command.FindAttribute("file");
-    const std::string* labelAttribute = command.FindAttribute("label");
-    std::string file = fileAttribute ? *fileAttribute : std::string();
-    std::string label = labelAttribute ? *labelAttribute : std::string();
-    if (!IsLiteral(file)) return {};
-    const std::string& kind = command.GetName();
-    if (file.empty()) file = current;
-    if (store.LoadScript(file)) return kind + " target file not found: " + file;
-    if (label.empty() || !IsLiteral(label)) return {};
-    const SParsedScript* script = store.Find(file);
-    if (script && script->labels.count(label)) return {};
-    return kind + " target not found: " + file + " *" + label;
-}
-
-// Warnings and broken jump targets of one loaded scenario file.
-std::vector<SFinding> LintScript(CScriptStore& store, const std::string& name, const SParsedScript& script) {
-    std::vector<SFinding> findings;
-    for (const std::string& warning : script.warnings) findings.push_back({WarningLine(warning), warning});
-    for (const CScriptBlock& command : script.commands) {
-        if (command.GetName() != "jump" && command.GetName() != "call") continue;
-        std::string problem = CheckTarget(store, name, command);
-        if (problem.empty()) continue;
-        findings.push_back({command.GetLine(), "(" + std::to_string(command.GetLine()) + "): " + problem});
-    }
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const SFinding& a, const SFinding& b) { return a.line < b.line; });
-    return findings;
-}
-
-void PrintLine(const std::string& engineText) {
-    std::string utf8 = ToUtf8(engineText) + "\n";
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-}
-
 }  // namespace
 
 int RunLintCommand(const std::vector<std::string>& arguments) {
     const SToolCommand& command = ToolCommand("lint");
     if (WantsHelp(arguments)) return PrintHelp(command);
     std::string gameArgument;
-    for (const std::string& argument : arguments) {
+    bool json = false;
+    CommandLineMap languageOption;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--json") {
+            json = true;
+            continue;
+        }
+        if (argument == "--messages") {
+            if (i + 1 >= arguments.size()) return UsageError(command, "--messages needs ja or en");
+            languageOption["messages"] = arguments[++i];
+            continue;
+        }
         if (argument.size() > 1 && argument[0] == '-') return UsageError(command, "unknown option " + argument);
         if (!gameArgument.empty()) return UsageError(command, "more than one GAME");
         if (argument.empty()) return UsageError(command, "GAME is empty");
         gameArgument = argument;
     }
+    EMessageLanguage language;
+    std::string languageError;
+    if (!ReadMessageLanguage(languageOption, std::getenv("KORVANE_MESSAGES"), &language, languageError)) {
+        return UsageError(command, languageError);
+    }
+    CMessageLanguageScope languageScope(language);
 
     CToolGame game;
     if (!game.Open(gameArgument)) {
@@ -144,26 +113,28 @@ int RunLintCommand(const std::vector<std::string>& arguments) {
     // Every file is parsed before any target is checked, so a file named
     // both ways by jumps is never parsed twice under another name.
     CScriptStore store;
-    bool found = false;
+    std::vector<SLintFinding> findings;
     std::vector<std::string> loaded;
     for (const std::string& name : names) {
         std::string completed = name;
         if (store.LoadScript(completed)) {
-            PrintLine(name + ": cannot be read");
-            found = true;
+            findings.push_back({name, 0, ELintSeverity::Error, "cannot be read"});
             continue;
         }
         loaded.push_back(completed);
     }
-    for (const std::string& name : loaded) {
-        const SParsedScript* script = store.Find(name);
-        if (!script) continue;
-        for (const SFinding& finding : LintScript(store, name, *script)) {
-            PrintLine(name + finding.text);
-            found = true;
-        }
+    for (SLintFinding& finding : CLintChecks(store, loaded).Run()) {
+        finding.message = LocaliseEngineMessage(finding.message);
+        findings.push_back(std::move(finding));
     }
-    return found ? kToolFailed : kToolOk;
+    const SLintSummary summary = Summarise(names.size(), findings);
+    if (json) {
+        PrintLintJson(stdout, findings, summary);
+        std::fprintf(stderr, "%s\n", SummaryLine(summary).c_str());
+    } else {
+        PrintLintText(stdout, findings, summary);
+    }
+    return summary.errors > 0 ? kToolFailed : kToolOk;
 }
 
 }  // namespace korvane

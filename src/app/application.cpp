@@ -2,6 +2,7 @@
 #include "app/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "app/dynamic_variables.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/strict_run.h"
 #include "base/text_number.h"
 #include "engine/korvane.h"
 #include "fs/encoding.h"
@@ -26,7 +28,7 @@ namespace korvane {
 namespace {
 
 // Options that never take the next argument as their value.
-const std::vector<std::string> kFlagOptions = {"fsr", "headless", "help", "skip", "version"};
+const std::vector<std::string> kFlagOptions = {"dev", "fsr", "headless", "help", "skip", "strict", "version"};
 
 // Options naming files: relative to the folder the program was started in.
 const std::vector<std::string> kPathOptions = {"screenshot", "input", "audio-out"};
@@ -55,6 +57,13 @@ void PrintUsage() {
         "  --skip      start with skip mode on, as if the player had chosen it\n"
         "  --frame-delay MS\n"
         "              testing: make every frame MS milliseconds longer (real time)\n"
+        "  --dev       developer mode (also on whenever the debug mode is): every script\n"
+        "              error is written to stderr and shown over the stage until a click\n"
+        "  --strict    exit with status 3 when any script error was reported, after a\n"
+        "              one-line summary on stderr\n"
+        "  --messages ja|en\n"
+        "              built-in messages in Japanese (the default) or English; the\n"
+        "              environment variable KORVANE_MESSAGES does the same\n"
         "  --help      show this text\n"
         "  --version   show the engine version\n");
 }
@@ -67,6 +76,7 @@ SEngineConfig EngineConfig(const CDynamicVariables& store, const CommandLineMap&
     config.debugLevel = store.GetInt("ini.DebugLevel");
     if (auto mode = options.find("debug-mode"); mode != options.end()) config.debugMode = DecimalInt(mode->second);
     if (auto level = options.find("debug-level"); level != options.end()) config.debugLevel = DecimalInt(level->second);
+    config.developerMode = options.count("dev") != 0 || config.debugMode != 0;
     config.gameDataPath = store.GetString("GameDataPath");
     config.saveDataPath = store.GetString("SaveDataPath");
     config.arguments = store.GetMap("ApplicationArguments");
@@ -110,6 +120,13 @@ int RunApplication(const std::vector<std::string>& arguments) {
         std::printf("korvane %s\n", KORVANE_VERSION);
         return 0;
     }
+    EMessageLanguage language;
+    std::string languageError;
+    if (!ReadMessageLanguage(options, std::getenv("KORVANE_MESSAGES"), &language, languageError)) {
+        std::fprintf(stderr, "korvane: %s\n", languageError.c_str());
+        return kExitUsage;
+    }
+    SetMessageLanguage(language);
     SMainWindowOptions windowOptions;
     if (auto frames = options.find("frames"); frames != options.end()) {
         windowOptions.maxFrames = DecimalInt(frames->second);
@@ -193,7 +210,9 @@ int RunApplication(const std::vector<std::string>& arguments) {
                       window.HasHandle() ? BootScriptFailureText(store) : WindowCreationFailureText());
         return kExitBootFailed;
     }
-    return window.Run();
+    const int status = window.Run();
+    if (!options.count("strict") || !window.Engine()) return status;
+    return FinishStrictRun(window.Engine()->ReportedErrors(), status, stderr);
 }
 
 }  // namespace korvane

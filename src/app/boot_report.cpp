@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/dynamic_variables.h"
+#include "engine/message_catalogue.h"
 #include "fs/encoding.h"
 #include "fs/file.h"
 #include "fs/pack_file.h"
@@ -14,9 +15,9 @@ namespace korvane {
 
 namespace {
 
-// Built-in texts are kept as UTF-8 and become Shift_JIS when that is the
+// Built-in texts (in the selected message language) are kept as UTF-8 and become Shift_JIS when that is the
 // engine character set, so they join engine text byte for byte.
-std::string Builtin(const char* utf8) { return FromUtf8(utf8); }
+std::string Builtin(const char* utf8) { return BuiltinEngineText(utf8); }
 
 // A pack is usable when its index loads, not merely when the file opens:
 // the executable without an appended pack, or any other file, is no pack.

@@ -99,4 +99,23 @@ void ResolveCallerPaths(CommandLineMap& options, const std::vector<std::string>&
     }
 }
 
+bool ReadMessageLanguage(const CommandLineMap& options, const char* environment, EMessageLanguage* language,
+                         std::string& error) {
+    *language = EMessageLanguage::Japanese;
+    std::string name;
+    std::string source;
+    if (auto option = options.find("messages"); option != options.end()) {
+        name = option->second;
+        source = "--messages";
+    } else if (environment && *environment) {
+        name = environment;
+        source = "KORVANE_MESSAGES";
+    } else {
+        return true;
+    }
+    if (MessageLanguageFromName(name, language)) return true;
+    error = source + " takes ja or en, not '" + name + "'";
+    return false;
+}
+
 }  // namespace korvane

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/message_catalogue.h"
+
 namespace korvane {
 
 // Option name (sign dropped) or positional index ("0", "1", …) → value.
@@ -29,5 +31,10 @@ CommandLineMap ParseArguments(const std::vector<std::string>& arguments,
 // already absolute values stay as they are.
 void ResolveCallerPaths(CommandLineMap& options, const std::vector<std::string>& keys,
                         const std::string& callerFolder);
+// The message language of a run: "--messages" wins over the environment
+// variable KORVANE_MESSAGES (`environment`, null when unset); Japanese when
+// neither is given. False with `error` set for a name other than "ja" or "en".
+bool ReadMessageLanguage(const CommandLineMap& options, const char* environment, EMessageLanguage* language,
+                         std::string& error);
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/korvane_variables.h"
+#include "engine/message_catalogue.h"
 #include "engine/variant.h"
 #include "fs/encoding.h"
 #include "gfx/png_writer.h"
@@ -56,7 +57,7 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     });
     if (m_software) {
         if (GetWidth() != width || GetHeight() != height) {
-            m_platform.messageBox->Show("", kScreenTooSmall, EMessageIcon::None);
+            m_platform.messageBox->Show("", BuiltinMessage(kScreenTooSmall), EMessageIcon::None);
             return true;
         }
         // The software renderer draws the game at its own size: the window
@@ -121,8 +122,8 @@ int CMainWindow::Run() {
         }
         ++m_frames;
         if (m_options.maxFrames > 0 && m_frames >= m_options.maxFrames) {
-            std::fprintf(stderr, "korvane: stopped after %d frames (interpreter state %d)\n", m_options.maxFrames,
-                         int(m_engine->GetState()));
+            std::fprintf(stderr, "korvane: stopped after %d frames, %s (interpreter state %d)\n", m_options.maxFrames,
+                         ToUtf8(m_engine->DescribeState()).c_str(), int(m_engine->GetState()));
             break;
         }
         m_platform.clock->AdvanceFrame();

@@ -205,6 +205,7 @@ CStage::ERenderResult CStage::Render() {
         side->Render(m_sideMatrix, 1.0f);
         side->ClearDirty();
     }
+    if (m_overlay) m_overlay->Render(*this);
     return m_renderer->Present() ? ERenderResult::PresentFailed : ERenderResult::Presented;
 }
 

@@ -25,6 +25,14 @@ public:
     virtual void Render(CStage& stage) = 0;
 };
 
+// Drawn over everything else, after the letter-box bars, in window pixels
+// (the developer mode's error overlay).
+class IStageOverlay {
+public:
+    virtual ~IStageOverlay() = default;
+    virtual void Render(CStage& stage) = 0;
+};
+
 class CStage {
 public:
     enum EPowerSaving : int { kPowerSavingOff = 0, kPowerSavingOn = 1, kPowerSavingDrawNext = 2 };
@@ -64,6 +72,8 @@ public:
     bool IsTransitionRunning() const { return m_transition && m_transition->IsRunning(); }
     // The picture of avoid mode, drawn over the message layers; null: none.
     void SetAvoidPicture(std::shared_ptr<IDisplayObject> picture) { m_avoidPicture = std::move(picture); }
+    // The last pass of every drawn frame; null: none.
+    void SetOverlay(std::shared_ptr<IStageOverlay> overlay) { m_overlay = std::move(overlay); }
     // While a full-window movie plays, the stage draws nothing.
     void SetFullWindowVideoPlaying(bool playing) { m_fullWindowVideo = playing; }
 
@@ -109,6 +119,7 @@ private:
     std::map<int, std::shared_ptr<IDisplayObject>> m_controls;
     std::shared_ptr<IStageTransition> m_transition;
     std::shared_ptr<IDisplayObject> m_avoidPicture;
+    std::shared_ptr<IStageOverlay> m_overlay;
     std::shared_ptr<CLayer> m_sideLayers[2];
     std::shared_ptr<ISurface> m_barSurface;
     std::shared_ptr<ISurface> m_sidePicture;

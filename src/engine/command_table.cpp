@@ -133,11 +133,4 @@ void CKorvane::RegisterCommands() {
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }
 
-std::vector<std::string> CKorvane::CommandNames() const {
-    std::vector<std::string> names;
-    names.reserve(m_commands.size());
-    for (const auto& entry : m_commands) names.push_back(entry.first);
-    return names;
-}
-
 }  // namespace korvane

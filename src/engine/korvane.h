@@ -14,6 +14,7 @@
 
 #include "engine/caret.h"
 #include "engine/reading_state.h"
+#include "engine/reported_errors.h"
 #include "engine/script_limits.h"
 #include "engine/script_store.h"
 #include "script/script_block.h"
@@ -43,6 +44,7 @@ class CIme;
 class IAudioDevice;
 class CAudioMixer;
 class CSoundManager;
+class CErrorOverlay;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -60,6 +62,9 @@ struct SEngineConfig {
     int64_t surfaceCacheSize = 0;  // bytes of released images kept
     // Commands one frame runs at most before the script resumes in the next.
     uint32_t frameCommandBudget = kFrameCommandBudget;
+    // Developer mode: every error is also written to stderr and shown over
+    // the stage until a click, whatever the debug mode and level.
+    bool developerMode = false;
 };
 
 class CKorvane {
@@ -96,9 +101,6 @@ public:
     // A limit reached or memory running out while it runs is reported as an
     // error of the command, and the script goes on with the next one.
     void Dispatch(CScriptBlock command, bool restoring);
-    // The names of every registered tag, in no particular order (the tag
-    // reference and lint check themselves against it).
-    std::vector<std::string> CommandNames() const;
 
     EState GetState() const { return m_caret.state; }
     void SetState(EState state);
@@ -119,6 +121,15 @@ public:
     // Log with the script position and the command in front of the message.
     void ReportError(int level, const CScriptBlock& command, const std::string& message);
     void SetLogOutput(CLogOutput output) { m_logOutput = std::move(output); }
+    // Every error (level 1) reported so far, whatever the debug mode.
+    const CReportedErrors& ReportedErrors() const { return m_errors; }
+    // The developer mode's error overlay; null outside developer mode.
+    CErrorOverlay* ErrorOverlay() { return m_errorOverlay.get(); }
+    // The interpreter state in words with the position it stands at:
+    // "waiting for a click at main.iet(12)" (engine text).
+    std::string DescribeState() const;
+    // The names of the built-in tags, in no particular order.
+    std::vector<std::string> CommandNames() const;
     void SetMessageFunction(CMessageFunction message) { m_message = std::move(message); }
     void SetTagFilter(CTagFilter filter) { m_tagFilter = std::move(filter); }
     // Debug skip: until the position reaches command `index` of the current
@@ -274,6 +285,12 @@ private:
     std::string PositionPrefix(const CScriptBlock& command) const;
     std::string TraceText(const CScriptBlock& original, const CScriptBlock& evaluated) const;
     void EvaluateAttributes(CScriptBlock& command);
+    // Records an error report and, in developer mode, shows it (overlay and stderr).
+    void NoteError(const CScriptBlock& command, const std::string& message, bool logged);
+    // The overlay joins each new stage; a click dismisses it (the click is
+    // spent on that). True when the click was taken.
+    void AttachErrorOverlay();
+    bool DismissErrorOverlayOnClick();
     void RegisterCommands();
     void EnterExitState();
     // No message layers, default font record, no printed entry.
@@ -424,6 +441,8 @@ private:
     int m_tagNesting = 0;             // `tag` commands running inside each other
     bool m_frameBudgetSpent = false;  // the last frame ended on its command budget
     std::string m_logBuffer;
+    CReportedErrors m_errors;
+    std::shared_ptr<CErrorOverlay> m_errorOverlay;  // developer mode only
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CSurfaceManager> m_surfaces;
     std::unique_ptr<CStage> m_stage;

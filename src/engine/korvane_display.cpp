@@ -40,6 +40,7 @@ void CKorvane::SetRenderer(std::shared_ptr<IGraphicsRenderer> renderer) {
     });
     RefitStage();
     if (m_pointer) m_stage->SetPointerState(m_pointer);
+    AttachErrorOverlay();
 }
 
 std::shared_ptr<ISurface> CKorvane::BindImage(const std::string& name) {
@@ -78,6 +79,7 @@ void CKorvane::UpdateInput() {
                                 {m_input.get(), m_touch.get(), m_cursor.get(), m_textField.get(), m_ime.get()}, m_now);
     m_touch->Update(m_now);
     m_input->Update(m_now);
+    DismissErrorOverlayOnClick();
 }
 
 void CKorvane::UpdateStage() {

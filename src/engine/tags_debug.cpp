@@ -1,7 +1,7 @@
 // Debugging tags: debug, debugprint, debugreload. None of them waits.
 #include "engine/korvane.h"
+#include "engine/message_catalogue.h"
 #include "engine/tag_attributes.h"
-#include "fs/encoding.h"
 
 namespace korvane {
 
@@ -23,8 +23,8 @@ void CKorvane::TagDebugReload(CScriptBlock& command, bool) { ReloadWithMessage(A
 void CKorvane::ReloadWithMessage(bool dialog) {
     ReloadAll();
     if (m_message && dialog) {
-        m_message(FromUtf8("デバッグ"),
-                  FromUtf8("読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+        m_message(BuiltinEngineText("デバッグ"),
+                  BuiltinEngineText("読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
                            "スクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。"));
     }
 }

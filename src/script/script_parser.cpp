@@ -442,6 +442,7 @@ void CScriptParser::AbandonTag(EUnclosed what, size_t from, int32_t line) {
 
 // After the line-head character, or at the first letter of a line tag.
 void CScriptParser::ReadLineCommand(char prefix) {
+    const int32_t commandLine = m_line;
     Scan(m_lineNameStop, true, m_name);
     m_arguments.clear();
     if (!AtEnd() && m_text[m_pos] == '\n') {
@@ -466,7 +467,12 @@ void CScriptParser::ReadLineCommand(char prefix) {
         // end) or the end of the text: no arguments rather than one empty one.
         if (m_arguments.size() == 1 && m_arguments[0].empty()) m_arguments.clear();
     }
+    // The hook sees the line the command is written on (its commands and
+    // warnings carry it), not the next one whose line feed was just consumed.
+    const int32_t consumed = m_line - commandLine;
+    m_line = commandLine;
     OnLineCommand(prefix, m_name, m_arguments);
+    m_line += consumed;
 }
 
 void CScriptParser::ReadText() {

@@ -56,5 +56,32 @@ TEST(ResolveCallerPaths, FilesTheCallerNamedStartInTheCallersFolder) {
                                       {"0", "game"}}));
 }
 
+TEST(ReadMessageLanguage, OptionWinsOverTheEnvironment) {
+    struct SCase {
+        CommandLineMap options;
+        const char* environment;
+        bool valid;
+        EMessageLanguage language;
+        const char* error;
+    } cases[] = {
+        {{}, nullptr, true, EMessageLanguage::Japanese, ""},
+        {{}, "", true, EMessageLanguage::Japanese, ""},
+        {{}, "en", true, EMessageLanguage::English, ""},
+        {{{"messages", "en"}}, nullptr, true, EMessageLanguage::English, ""},
+        {{{"messages", "ja"}}, "en", true, EMessageLanguage::Japanese, ""},
+        {{{"messages", ""}}, "en", false, EMessageLanguage::Japanese, "--messages takes ja or en, not ''"},
+        {{}, "de", false, EMessageLanguage::Japanese, "KORVANE_MESSAGES takes ja or en, not 'de'"},
+    };
+    for (const SCase& c : cases) {
+        EMessageLanguage language = EMessageLanguage::English;
+        std::string error;
+        EXPECT_EQ(ReadMessageLanguage(c.options, c.environment, &language, error), c.valid);
+        EXPECT_EQ(error, c.error);
+        if (c.valid) {
+            EXPECT_EQ(language, c.language);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -69,7 +69,7 @@ TEST(Interpreter, AGameThatWaitsStopsAtTheFrameLimit) {
     game.Write("main.iet", "[stop]\n");
     SProgramResult result = RunProgram(KORVANE_BINARY, {game.Path(), "--headless", "--frames", "30"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "korvane: stopped after 30 frames (interpreter state 3)\n");
+    EXPECT_EQ(result.err, "korvane: stopped after 30 frames, stopped at main.iet(1) (interpreter state 3)\n");
     SProgramResult bad = RunProgram(KORVANE_BINARY, {game.Path(), "--headless", "--frames", "x"});
     EXPECT_EQ(bad.exitStatus, 2);
 }

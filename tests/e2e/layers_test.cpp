@@ -52,9 +52,10 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-std::string StoppedLine(int frames) {
-    // Every game ends in "stop" (interpreter state 3).
-    return "korvane: stopped after " + std::to_string(frames) + " frames (interpreter state 3)";
+testing::Matcher<std::string> StoppedLine(int frames) {
+    // Every game ends in "stop" (interpreter state 3), named with its place.
+    return testing::MatchesRegex("korvane: stopped after " + std::to_string(frames) +
+                                 " frames, stopped at main\\.iet\\([0-9]+\\) \\(interpreter state 3\\)");
 }
 
 // Runs `game` for `frames` frames and reads its last frame. Errors of the

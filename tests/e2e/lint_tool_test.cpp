@@ -1,4 +1,5 @@
-// End-to-end tests of korvane-tool lint: parser warnings and broken jump targets of a whole game.
+// End-to-end tests of korvane-tool lint: parser warnings, unknown tags and attributes, missing files,
+// labels and handler targets of a whole game, the summary line and the JSON form.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,25 +36,28 @@ void WriteFaultyGame(const CTempFolder& folder, const std::string& below) {
 
 // What lint prints for WriteFaultyGame: files in name order, lines in line
 // order (the unclosed `if` is found at the end of the file but sorts by its
-// line), the engine's warnings as UTF-8.
+// line; the parser's finding comes before the command's), the engine's
+// warnings as UTF-8, the summary last.
 const std::string kFaultyGameReport =
-    "main.iet(2): jump target not found: main.iet *nowhere\n"
-    "main.iet(4): call target file not found: missing\n"
-    "main.iet(7): elseif に対応する if が見つかりません。\n"
-    "main.iet(8): if に対応する /if が見つかりません。\n"
-    "main.iet(9): jump target not found: sub.iet *start\n"
-    "scene\\a.iet(1): /if に対応する if が見つかりません。\n"
-    "scene\\a.iet(2): jump target not found: scene\\a.iet *entry\n";
+    "main.iet(2): error: jump target not found: main.iet *nowhere\n"
+    "main.iet(4): error: call target file not found: missing\n"
+    "main.iet(7): error: elseif に対応する if が見つかりません。\n"
+    "main.iet(8): error: if に対応する /if が見つかりません。\n"
+    "main.iet(8): warning: if: unknown attribute exp\n"
+    "main.iet(9): error: jump target not found: sub.iet *start\n"
+    "scene\\a.iet(1): error: /if に対応する if が見つかりません。\n"
+    "scene\\a.iet(2): error: jump target not found: scene\\a.iet *entry\n"
+    "3 files, 7 errors, 1 warning\n";
 
 TEST(KorvaneToolLint, CleanGameIsSilent) {
     CTempFolder game;
     game.Write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
     game.Write("main.iet", "*start\n[call file=Chapter/One label=begin]\n[jump label=start]\n");
-    game.Write("chapter/one.IET", "*begin\n[if exp=\"1\"]\n[else]\n[/if]\n[return]\n");
+    game.Write("chapter/one.IET", "*begin\n[if estimate=\"1\"]\n[else]\n[/if]\n[return]\n");
     game.Write("notes.txt", "[if]\n");  // not a scenario
     SProgramResult result = Tool({"lint", game.Path()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, "2 files, 0 errors, 0 warnings\n");
 }
 
 TEST(KorvaneToolLint, ReportsWarningsAndMissingTargets) {
@@ -67,7 +71,7 @@ TEST(KorvaneToolLint, ReportsWarningsAndMissingTargets) {
 TEST(KorvaneToolLint, BundledDemoIsClean) {
     SProgramResult result = Tool({"lint", std::string(KORVANE_TEST_GAMES_DIR) + "/../../demo"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, "2 files, 0 errors, 0 warnings\n");
 }
 
 TEST(KorvaneToolLint, ChecksThePackedGameAndLetsPlainFilesWin) {
@@ -90,7 +94,81 @@ TEST(KorvaneToolLint, ChecksThePackedGameAndLetsPlainFilesWin) {
     folder.Write("game/scene/a.iet", "[return]\n");
     SProgramResult overridden = Tool({"lint", game});
     EXPECT_EQ(overridden.exitStatus, 0) << overridden.err;
-    EXPECT_EQ(overridden.out, "");
+    EXPECT_EQ(overridden.out, "3 files, 0 errors, 0 warnings\n");
+}
+
+// The fixture game holds one of each mistake lint knows, and some things
+// that look like mistakes and are not (a macro, a line tag of tag.ini whose
+// tag is unknown, an image named without extension, an expression).
+const std::string kMistakesDir = std::string(KORVANE_TEST_GAMES_DIR) + "/lint_mistakes";
+const std::vector<std::string> kMistakes = {
+    "main.iet(3): error: unknown tag or undefined macro: nosuch",
+    "main.iet(5): error: lyc: image not found: file=image/missing",
+    "main.iet(6): error: trans: image not found: rule=rules/wipe",
+    "main.iet(7): error: setonclick target not found: main.iet *clicked",
+    "main.iet(9): error: lytween target not found: main.iet *gone",
+    "main.iet(10): warning: lyc: unknown attribute colour",
+    "main.iet(11): warning: wait: word without a value: 100",
+    "main.iet(12): warning: スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、"
+    "不足しているため、無視されます。",
+    "main.iet(13): error: unknown tag or undefined macro: bg",
+    "main.iet(14): error: unknown tag or undefined macro: Hi",
+    "main.iet(15): error: splay: sound not found: file=bgm/theme",
+    "main.iet(16): error: link target not found: main.iet *nowhere",
+    "main.iet(17): error: rclick: script not found: file=menu",
+};
+
+TEST(KorvaneToolLint, FindsEachMistakeOfTheFixture) {
+    SProgramResult result = Tool({"lint", kMistakesDir});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    std::string expected;
+    for (const std::string& line : kMistakes) expected += line + "\n";
+    expected += "2 files, 10 errors, 3 warnings\n";
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST(KorvaneToolLint, WarningsAloneDoNotFail) {
+    CTempFolder game;
+    game.Write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    game.Write("main.iet", "[wait tme=10]\nHello there\n[exit]\n");
+    SProgramResult result = Tool({"lint", game.Path()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "main.iet(1): warning: wait: unknown attribute tme\n"
+              "main.iet(2): warning: スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、"
+              "無視されます。\n"
+              "1 file, 0 errors, 2 warnings\n");
+}
+
+TEST(KorvaneToolLint, PrintsJsonWithTheSummaryOnStderr) {
+    CTempFolder game;
+    game.Write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
+    game.Write("scene/main.iet", "[nosuch]\n[wait 100]\n");
+    SProgramResult result = Tool({"lint", "--json", game.Path()});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    // The folder separator is a backslash, escaped in JSON.
+    EXPECT_EQ(result.out,
+              "{\"findings\": [\n"
+              "  {\"file\": \"scene\\\\main.iet\", \"line\": 1, \"severity\": \"error\", "
+              "\"message\": \"unknown tag or undefined macro: nosuch\"},\n"
+              "  {\"file\": \"scene\\\\main.iet\", \"line\": 2, \"severity\": \"warning\", "
+              "\"message\": \"wait: word without a value: 100\"}\n"
+              "], \"files\": 1, \"errors\": 1, \"warnings\": 1}\n");
+    EXPECT_EQ(result.err, "1 file, 1 error, 1 warning\n");
+
+    CTempFolder clean;
+    clean.Write("main.iet", "[exit]\n");
+    SProgramResult empty = Tool({"lint", "--json", clean.Path()});
+    EXPECT_EQ(empty.exitStatus, 0) << empty.err;
+    EXPECT_EQ(empty.out, "{\"findings\": [], \"files\": 1, \"errors\": 0, \"warnings\": 0}\n");
+}
+
+TEST(KorvaneToolLint, EnglishParserMessages) {
+    CTempFolder game;
+    game.Write("main.iet", "[/loop]\n");
+    SProgramResult result = Tool({"lint", "--messages", "en", game.Path()});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.out, "main.iet(1): error: /loop without a matching loop.\n1 file, 1 error, 0 warnings\n");
 }
 
 TEST(KorvaneToolLint, RejectsBadArguments) {
@@ -103,6 +181,9 @@ TEST(KorvaneToolLint, RejectsBadArguments) {
         {{"lint", "--bogus"}, 2},
         {{"lint", ""}, 2},
         {{"lint", "/nonexistent/game"}, 1},
+        {{"lint", "--messages"}, 2},
+        {{"lint", "--messages", "fr"}, 2},
+        {{"lint", "--json", "--bogus"}, 2},
     };
     for (const SCase& c : cases) {
         SProgramResult result = Tool(c.arguments);

@@ -36,7 +36,7 @@ TEST(KorvaneToolParse, PrintsTheCompiledShapeOfAShiftJisScenario) {
               "{\"name\":\"if\",\"line\":2,\"attributes\":[[\"exp\",\"f.x==1\"],[\"\\u000bindex\",\"3\"]]},"
               "{\"name\":\"print\",\"line\":3,\"attributes\":[[\"data\",\"こんにちは。\"]]},"
               "{\"name\":\"\\u000bgoto\",\"line\":0,\"attributes\":[[\"\\u000bindex\",\"4\"]]},"
-              "{\"name\":\"bg\",\"line\":6,\"attributes\":[[\"file\",\"sky\"],[\"left\",\"10\"]]},"
+              "{\"name\":\"bg\",\"line\":5,\"attributes\":[[\"file\",\"sky\"],[\"left\",\"10\"]]},"
               "{\"name\":\"loop\",\"line\":7,\"attributes\":[[\"\\u000bindex\",\"7\"]]},"
               "{\"name\":\"@\",\"line\":8,\"attributes\":[]},"
               "{\"name\":\"\\u000bgoto\",\"line\":0,\"attributes\":[[\"\\u000bindex\",\"4\"]]}"
@@ -48,7 +48,7 @@ TEST(KorvaneToolParse, PrintsTheCompiledShapeOfAShiftJisScenario) {
     SProgramResult alone = RunProgram(ToolPath(), {"parse", game.Path() + "/scenario/main.iet"});
     EXPECT_EQ(alone.exitStatus, 0) << alone.err;
     EXPECT_EQ(alone.out,
-              "{\"commands\":[],\"labels\":{},\"warnings\":[\"(2): スクリプト内にラインタグを見つけましたが、"
+              "{\"commands\":[],\"labels\":{},\"warnings\":[\"(1): スクリプト内にラインタグを見つけましたが、"
               "タグ設定ファイルが見つからないため、無視されます。\"]}\n");
 }
 

@@ -65,8 +65,10 @@ SImage RunAndCapture(const CTempFolder& game, int frames, int state) {
                                                         "--debug-level", "2", "--frames", std::to_string(frames),
                                                         "--screenshot", shot});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_THAT(LinesOf(result.err), ElementsAre("korvane: stopped after " + std::to_string(frames) +
-                                                 " frames (interpreter state " + std::to_string(state) + ")"));
+    EXPECT_THAT(LinesOf(result.err),
+                ElementsAre(testing::AllOf(
+                    testing::StartsWith("korvane: stopped after " + std::to_string(frames) + " frames, "),
+                    testing::EndsWith(" (interpreter state " + std::to_string(state) + ")"))));
     SImage image;
     EXPECT_TRUE(ReadPng(shot, image)) << shot;
     EXPECT_EQ(image.width, kWidth);

@@ -31,14 +31,14 @@ TEST(CKorvaneParser, LineTagDirective) {
         {
             {"with a prefix only prefixed lines are line tags; labels still work",
              "[&linetag allow=1 prefix=#]\nHello\n#bg pic\n*label\n",
-             {"print:2 data=Hello", "bg:4 file=pic"}},
+             {"print:2 data=Hello", "bg:3 file=pic"}},
             {"allow=0 turns letter lines into text, allow=1 back into line tags",
              "[&linetag allow=0]\nHello\n[&linetag allow=1]\ncm\n",
-             {"print:2 data=Hello", "cm:5"}},
+             {"print:2 data=Hello", "cm:4"}},
             {"allow=0 also forgets the prefix", "[&linetag allow=1 prefix=#]\n[&linetag allow=0]\n#x\nHi\n",
              {"print:3 data=#x", "print:4 data=Hi"}},
             {"a prefix without allow is no prefix", "[&linetag prefix=#]\n#x\n", {"print:2 data=#x"}},
-            {"only the first byte of the prefix counts", "[&linetag allow=1 prefix=#!]\n#cm\n", {"cm:3"}},
+            {"only the first byte of the prefix counts", "[&linetag allow=1 prefix=#!]\n#cm\n", {"cm:2"}},
         },
         "[bg]\n0=file\n");
     SParsedScript labels = ParseUtf8("[&linetag allow=1 prefix=#]\n[p]\n*label\n[q]");
@@ -107,7 +107,7 @@ TEST(CKorvaneParser, UnknownDirectivesWarn) {
         {"in brackets", "[&foo a=1]\n[p]",
          {"p:2"},
          {"(1): 未知のプリプロセッサ &foo が見つかりました。無視されます。"}},
-        {"as a line tag", "&bar\n", {}, {"(2): 未知のプリプロセッサ &bar が見つかりました。無視されます。"}},
+        {"as a line tag", "&bar\n", {}, {"(1): 未知のプリプロセッサ &bar が見つかりました。無視されます。"}},
     });
 }
 

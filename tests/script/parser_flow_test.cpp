@@ -113,7 +113,7 @@ TEST(CKorvaneParser, LuaBlocksKeepTheirRawText) {
          "[p]\n[lua a=1]\nx=1\n[q]\n",
          {"p:1", "lua:2 a=1"},
          {}},
-        {"a lua line tag", "lua\nprint(1)\n[/lua]\n[p]", {"lua:2 script=print(1)\n", "p:4"}, {}},
+        {"a lua line tag", "lua\nprint(1)\n[/lua]\n[p]", {"lua:1 script=print(1)\n", "p:4"}, {}},
     });
 }
 

@@ -52,16 +52,16 @@ const std::string kTagIni = "[bg]\n0=file\n1=left\n2=top\n[half]\n0=file\n1=\n[i
 
 TEST(CKorvaneParser, LineTagsTakeAttributeNamesFromTagIni) {
     const STagCase cases[] = {
-        // The line feed is already consumed when the tag is added.
-        {"arguments named by keys 0, 1, 2", "bg pic,10,20\n[p]\n", {"bg:2 file=pic left=10 top=20", "p:2"}},
-        {"the last line without a line feed keeps its number", "[p]\nbg pic,10,20", {"p:1", "bg:2 file=pic left=10 top=20"}},
-        {"arguments are not trimmed", "bg pic, 10 \n", {"bg:2 file=pic left= 10 "}},
-        {"fewer arguments than keys", "bg pic\n", {"bg:2 file=pic"}},
-        {"no arguments", "cm\n", {"cm:2"}},
-        {"a space after the name is no argument", "cm \n", {"cm:2"}},
+        // A line tag carries the line it is written on.
+        {"arguments named by keys 0, 1, 2", "bg pic,10,20\n[p]\n", {"bg:1 file=pic left=10 top=20", "p:2"}},
+        {"the last line without a line feed", "[p]\nbg pic,10,20", {"p:1", "bg:2 file=pic left=10 top=20"}},
+        {"arguments are not trimmed", "bg pic, 10 \n", {"bg:1 file=pic left= 10 "}},
+        {"fewer arguments than keys", "bg pic\n", {"bg:1 file=pic"}},
+        {"no arguments", "cm\n", {"cm:1"}},
+        {"a space after the name is no argument", "cm \n", {"cm:1"}},
         {"CR LF line ends", "bg pic,10\r\ncm\r\n[p]", {"bg:1 file=pic left=10", "cm:2", "p:3"}},
-        {"a line tag goes through the control flow", "if f.x\n[p]\n[/if]\n", {"if:2 exp=f.x \vindex=2", "p:2"}},
-        {"a leading tab does not stop a line tag", "\tcm\n", {"cm:2"}},
+        {"a line tag goes through the control flow", "if f.x\n[p]\n[/if]\n", {"if:1 exp=f.x \vindex=2", "p:2"}},
+        {"a leading tab does not stop a line tag", "\tcm\n", {"cm:1"}},
     };
     for (const STagCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,10 +84,10 @@ TEST(CKorvaneParser, LineTagsThatCannotBeNamedAreDroppedWithAWarning) {
         CLines expected;
         CLines warnings;
     } cases[] = {
-        {"more arguments than keys", "bg a,b,c,d\n[p]", kTagIni, {"p:2"}, {"(2): " + notDefined}},
-        {"an empty key", "half a,b\n", kTagIni, {}, {"(2): " + notDefined}},
-        {"no section", "xx a\n", kTagIni, {}, {"(2): " + notDefined}},
-        {"no tag.ini", "bg pic\n[p]\ncm\n", std::nullopt, {"p:2", "cm:4"}, {"(2): " + noTagIni}},
+        {"more arguments than keys", "bg a,b,c,d\n[p]", kTagIni, {"p:2"}, {"(1): " + notDefined}},
+        {"an empty key", "half a,b\n", kTagIni, {}, {"(1): " + notDefined}},
+        {"no section", "xx a\n", kTagIni, {}, {"(1): " + notDefined}},
+        {"no tag.ini", "bg pic\n[p]\ncm\n", std::nullopt, {"p:2", "cm:3"}, {"(1): " + noTagIni}},
         {"a letter line of text", "Hello world", std::nullopt, {}, {"(1): " + noTagIni}},
     };
     for (const SCase& c : cases) {
@@ -148,7 +148,7 @@ TEST(CKorvaneParser, ReadsTagIniFromTheGameFilesWhenCreated) {
     folder.Write("tag.ini", "[b\x95\x5C]\n0=other\n");  // read at creation, not at parse
 
     SParsedScript parsed = withTagIni.Parse("b\x95\x5C pic,10\n");
-    EXPECT_EQ(Describe(parsed), (CLines{"b\x95\x5C:2 file=pic left=10"}));
+    EXPECT_EQ(Describe(parsed), (CLines{"b\x95\x5C:1 file=pic left=10"}));
     EXPECT_TRUE(parsed.warnings.empty());
     SParsedScript without = withoutTagIni.Parse("b\x95\x5C pic,10\n");
     EXPECT_TRUE(without.commands.empty());
