@@ -56,6 +56,7 @@ SEngineConfig EngineConfig(const CDynamicVariables& store, const CommandLineMap&
     if (auto level = options.find("debug-level"); level != options.end()) config.debugLevel = DecimalInt(level->second);
     config.gameDataPath = store.GetString("GameDataPath");
     config.saveDataPath = store.GetString("SaveDataPath");
+    config.noSave = store.GetBool("ini.NoSave");
     config.arguments = store.GetMap("ApplicationArguments");
     config.width = store.GetInt("ini.Width");
     config.height = store.GetInt("ini.Height");
@@ -144,6 +145,8 @@ int RunApplication(const std::vector<std::string>& arguments) {
                       window.HasHandle() ? BootScriptFailureText(store) : WindowCreationFailureText());
         return kExitBootFailed;
     }
+    // Closing the window writes the system data (auto-save joins here).
+    window.SetDestroySave([&window] { window.Engine()->SaveSystemData(true); });
     return window.Run();
 }
 

@@ -19,6 +19,7 @@
 #include "input/text_field.h"
 #include "input/mouse_cursor.h"
 #include "input/multi_touch.h"
+#include "save/save_data.h"
 
 namespace korvane {
 
@@ -39,7 +40,9 @@ CKorvane::CKorvane(SEngineConfig config)
       // One generator for the whole run, seeded with the time in seconds.
       m_varHost(std::make_unique<CKorvaneVarHost>(*this, uint32_t(std::time(nullptr)))),
       m_logOutput(WriteToStderr),
-      m_keyConfig(std::make_unique<CKorvaneKeyConfig>()) {
+      m_keyConfig(std::make_unique<CKorvaneKeyConfig>()),
+      m_saveData(std::make_unique<CSaveData>(
+          CSaveData::SSettings{m_config.saveDataPath, GetEngineCharset(), m_config.noSave})) {
     RegisterCommands();
     ResetMessageLayers();
     m_variables->AddQuoteCharacter('\'');
@@ -86,7 +89,7 @@ bool CKorvane::Boot(bool restart) {
     m_debugLevel = m_config.debugLevel;
     if (!restart) {
         WriteBootSystemVariables(*m_variables);
-        // "saveg.dat" and "system.dat" load here once save data exists.
+        LoadSystemData();
     }
     // The save files, sounds and the Lua hooks are reset here as those
     // subsystems arrive.
@@ -107,6 +110,8 @@ void CKorvane::SetState(EState state) {
         RunEventHandler(m_reading.slots[kEventHideIn]);
     } else if (state == EState::Backlog) {
         RunEventHandler(m_reading.slots[kEventBacklogIn]);
+    } else if (state == EState::Exit && m_caret.previousState != EState::Exit) {
+        SaveSystemData(true);
     }
     ApplyTouchHold();
 }
@@ -133,6 +138,7 @@ void CKorvane::EnterExitState() {
     if (m_caret.state == EState::Loading) return;
     m_caret.previousState = m_caret.state;
     m_caret.state = EState::Exit;
+    if (m_caret.previousState != EState::Exit) SaveSystemData(true);
 }
 
 bool CKorvane::Jump(std::string file, const std::string& label) {
