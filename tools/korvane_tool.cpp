@@ -27,6 +27,8 @@ const SToolCommand kCommands[] = {
      "build a pack archive from a folder, list its entries, or unpack it", RunPackCommand},
     {"lint", "lint [GAME]", "check every scenario file of GAME: parser warnings and jumps or calls to missing files or labels",
      RunLintCommand},
+    {"save", "save dump [--charset sjis|utf8] SAVE",
+     "print a save file (game, global or system) as JSON, its texts in UTF-8", RunSaveCommand},
 };
 
 void PrintToolUsage(std::FILE* out) {

@@ -95,5 +95,64 @@ TEST_F(KorvaneSystemData, ADamagedGlobalFileIsReportedKeptAndReplaced) {
     EXPECT_EQ(Bytes("saveg.dat").substr(0, 4), "BOWG") << "the exit wrote a fresh global file";
 }
 
+TEST_F(KorvaneSystemData, TheToolDumpsTheGlobalFileAsJson) {
+    ASSERT_EQ(Run(kSystemIni).exitStatus, 0);
+    SProgramResult dump = RunProgram(KORVANE_TOOL_BINARY, {"save", "dump", "--charset", "utf8", m_game.Path() + "/saveg.dat"});
+    ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+    EXPECT_THAT(dump.out, testing::StartsWith("{\"kind\":\"global\",\"version\":1002,"));
+    EXPECT_THAT(dump.out, testing::HasSubstr("\"alreadyRead\":{\"main.iet\":[0,1,"));
+    EXPECT_THAT(dump.out, testing::HasSubstr("\"variables\":{\"g.visits\":\"1\"}}"));
+}
+
+void PutU32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out += char(uint8_t(value >> shift));
+}
+
+// A version-1001 system file (payload stored as is), built byte by byte:
+// field 1 maps one code page 932 name to a text.
+std::string SystemFile1001(const std::string& name, const std::string& text) {
+    std::string payload;
+    PutU32(payload, 1);
+    PutU32(payload, uint32_t(name.size()));
+    payload += name;
+    PutU32(payload, uint32_t(text.size()));
+    payload += text;
+    const uint32_t section = uint32_t(payload.size());
+    for (uint32_t word : {1u, 0u, 1u, 1u, 0u, section}) PutU32(payload, word);
+    std::string file = "BOWX";
+    PutU32(file, 1001);
+    return file + payload;
+}
+
+TEST(KorvaneToolSave, DumpsShiftJisTextsAsUtf8AndRejectsDamagedFiles) {
+    CTempFolder folder;
+    // "s.名前" = "アン" in code page 932.
+    const std::string file = SystemFile1001("s.\x96\xBC\x91\x4F", "\x83\x41\x83\x93");
+    folder.Write("system.dat", file);
+    folder.Write("cut.dat", file.substr(0, file.size() - 3));
+    struct SCase {
+        const char* name;
+        std::string path;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const SCase cases[] = {
+        {"sound", "system.dat", 0,
+         "{\"kind\":\"system\",\"version\":1001,\"payloadBytes\":" + std::to_string(file.size() - 8) +
+             ",\"variables\":{\"s.名前\":\"アン\"}}\n",
+         ""},
+        {"cut", "cut.dat", 1, "", "the payload is damaged"},
+        {"missing", "none.dat", 1, "", "cannot read"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SProgramResult dump = RunProgram(KORVANE_TOOL_BINARY, {"save", "dump", folder.Path() + "/" + c.path});
+        EXPECT_EQ(dump.exitStatus, c.status) << dump.err;
+        EXPECT_EQ(dump.out, c.out);
+        EXPECT_THAT(dump.err, testing::HasSubstr(c.err));
+    }
+}
+
 }  // namespace
 }  // namespace korvane
