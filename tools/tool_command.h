@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -25,6 +26,7 @@ int RunParseCommand(const std::vector<std::string>& arguments);
 int RunEvalCommand(const std::vector<std::string>& arguments);
 int RunPackCommand(const std::vector<std::string>& arguments);
 int RunLintCommand(const std::vector<std::string>& arguments);
+int RunSaveCommand(const std::vector<std::string>& arguments);
 
 // Writes "usage: korvane-tool USAGE" to stderr and returns kToolUsage.
 int UsageError(const SToolCommand& command, const std::string& problem);
@@ -34,6 +36,10 @@ int PrintHelp(const SToolCommand& command);
 bool WantsHelp(const std::vector<std::string>& arguments);
 
 const SToolCommand& ToolCommand(const char* name);
+
+// Appends UTF-8 `text` as a JSON string; a byte outside valid UTF-8 becomes
+// the lone surrogate \udcXX (tool_parse.cpp).
+void AppendJsonString(std::string& out, std::string_view text);
 
 // Reads a whole file, or standard input for "-"; false when it cannot.
 bool ReadInput(const std::string& path, std::string& bytes);

@@ -54,6 +54,8 @@ void AppendEscape(std::string& out, uint32_t unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
 }
 
+}  // namespace
+
 // A JSON string of UTF-8 text. Control characters are written as \u00XX.
 // A byte that is not part of a valid UTF-8 sequence is written as the lone
 // low surrogate \udcXX (XX = the byte), so nothing is lost and a reader can
@@ -81,6 +83,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
     }
     out += '"';
 }
+
+namespace {
 
 class CJsonWriter {
 public:

@@ -79,6 +79,7 @@ SEngineConfig EngineConfig(const CDynamicVariables& store, const CommandLineMap&
     config.developerMode = options.count("dev") != 0 || config.debugMode != 0;
     config.gameDataPath = store.GetString("GameDataPath");
     config.saveDataPath = store.GetString("SaveDataPath");
+    config.noSave = store.GetBool("ini.NoSave");
     config.arguments = store.GetMap("ApplicationArguments");
     config.width = store.GetInt("ini.Width");
     config.height = store.GetInt("ini.Height");
@@ -210,6 +211,8 @@ int RunApplication(const std::vector<std::string>& arguments) {
                       window.HasHandle() ? BootScriptFailureText(store) : WindowCreationFailureText());
         return kExitBootFailed;
     }
+    // Closing the window writes the system data (auto-save joins here).
+    window.SetDestroySave([&window] { window.Engine()->SaveSystemData(true); });
     const int status = window.Run();
     if (!options.count("strict") || !window.Engine()) return status;
     return FinishStrictRun(window.Engine()->ReportedErrors(), status, stderr);

@@ -21,6 +21,7 @@
 #include "input/multi_touch.h"
 #include "media/audio_mixer.h"
 #include "media/sound_manager.h"
+#include "save/save_data.h"
 
 namespace korvane {
 
@@ -41,7 +42,9 @@ CKorvane::CKorvane(SEngineConfig config)
       // One generator for the whole run, seeded with the time in seconds.
       m_varHost(std::make_unique<CKorvaneVarHost>(*this, uint32_t(std::time(nullptr)))),
       m_logOutput(WriteToStderr),
-      m_keyConfig(std::make_unique<CKorvaneKeyConfig>()) {
+      m_keyConfig(std::make_unique<CKorvaneKeyConfig>()),
+      m_saveData(std::make_unique<CSaveData>(
+          CSaveData::SSettings{m_config.saveDataPath, GetEngineCharset(), m_config.noSave})) {
     RegisterCommands();
     ResetMessageLayers();
     m_variables->AddQuoteCharacter('\'');
@@ -88,7 +91,7 @@ bool CKorvane::Boot(bool restart) {
     m_debugLevel = m_config.debugLevel;
     if (!restart) {
         WriteBootSystemVariables(*m_variables);
-        // "saveg.dat" and "system.dat" load here once save data exists.
+        LoadSystemData();
     }
     // Every sound goes; the channels and the looping tags with them.
     if (m_mixer) {
@@ -118,6 +121,8 @@ void CKorvane::SetState(EState state) {
         RunEventHandler(m_reading.slots[kEventHideIn]);
     } else if (state == EState::Backlog) {
         RunEventHandler(m_reading.slots[kEventBacklogIn]);
+    } else if (state == EState::Exit && m_caret.previousState != EState::Exit) {
+        SaveSystemData(true);
     }
     ApplyTouchHold();
 }
@@ -144,6 +149,7 @@ void CKorvane::EnterExitState() {
     if (m_caret.state == EState::Loading) return;
     m_caret.previousState = m_caret.state;
     m_caret.state = EState::Exit;
+    if (m_caret.previousState != EState::Exit) SaveSystemData(true);
 }
 
 bool CKorvane::Jump(std::string file, const std::string& label) {

@@ -45,6 +45,7 @@ class IAudioDevice;
 class CAudioMixer;
 class CSoundManager;
 class CErrorOverlay;
+class CSaveData;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -65,6 +66,9 @@ struct SEngineConfig {
     // Developer mode: every error is also written to stderr and shown over
     // the stage until a click, whatever the debug mode and level.
     bool developerMode = false;
+    // "ini.NoSave": save files are read but never written. On unless start-up
+    // says otherwise, so an engine made by a test or a tool writes nothing.
+    bool noSave = true;
 };
 
 class CKorvane {
@@ -205,6 +209,14 @@ public:
     // reads and writes them through these once save data exists.
     const CAlreadyReadSets& AlreadyReadSets() const { return m_alreadyRead; }
     void SetAlreadyReadSets(CAlreadyReadSets sets) { m_alreadyRead = std::move(sets); }
+    // System data (korvane_save.cpp): "saveg.dat" (already-read sets, "g."
+    // variables) and "system.dat" ("s." variables). Loading reports a
+    // damaged file and keeps the running values; saving writes both when
+    // `force` or a "g." variable changed since the last write, and returns
+    // true when a write failed (reported, the old files kept).
+    void LoadSystemData();
+    bool SaveSystemData(bool force);
+    CSaveData& SaveData() { return *m_saveData; }
 
     // Debug mode 2 collects lines for the debugger channel.
     std::string TakeLogBuffer();
@@ -462,6 +474,7 @@ private:
     SReadingState m_reading;
     CScriptBlock m_windowButtonSlot;  // survives Boot, unlike the other slots
     CAlreadyReadSets m_alreadyRead;
+    std::unique_ptr<CSaveData> m_saveData;
     int32_t m_reportedDirection = 0;
     // The tween tags' state (the open tween set, message layer tween ids,
     // the pending wait). Tween completions hold it weakly: a completion
