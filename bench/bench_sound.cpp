@@ -26,15 +26,16 @@ namespace {
 constexpr int kVoices = 32;
 constexpr int kFrame = 44100 / 60;
 
-// 32 looping sounds (a 2 s tone each, half of them resampled from 22050 Hz)
-// playing through a headless device.
+// 32 looping sounds (a 2 s tone each, `resampled` of them at 22050 Hz and
+// converted to the device rate, the others at 44100 Hz) playing through a
+// headless device.
 struct SVoiceRig {
     std::string folder = std::filesystem::temp_directory_path() / "korvane_bench_sound";
     CHeadlessAudioDevice device;
     std::shared_ptr<CAudioMixer> mixer = std::make_shared<CAudioMixer>(&device);
     std::unique_ptr<CSoundManager> manager;
 
-    SVoiceRig() {
+    explicit SVoiceRig(int resampled) {
         std::filesystem::create_directories(folder);
         for (int rate : {44100, 22050}) {
             soundgen::STone tone;
@@ -45,7 +46,7 @@ struct SVoiceRig {
         }
         manager = std::make_unique<CSoundManager>(mixer, std::make_shared<CSoundLoaders>(std::make_shared<CFileFactory>()));
         for (int i = 0; i < kVoices; ++i) {
-            const int handle = manager->Load(folder + "/tone" + (i % 2 ? "22050" : "44100") + ".wav");
+            const int handle = manager->Load(folder + "/tone" + (i < resampled ? "22050" : "44100") + ".wav");
             manager->SetGain(handle, CSoundManager::kGainTag, 100, 0);
             manager->Play(handle, 0, true);
         }
@@ -56,9 +57,10 @@ struct SVoiceRig {
     }
 };
 
-// One frame of sound work: refill 32 voices, then mix 1/60 s.
+// One frame of sound work: refill 32 voices, then mix 1/60 s. The argument
+// is how many of them are resampled.
 void BM_Mix32Voices(benchmark::State& state) {
-    SVoiceRig rig;
+    SVoiceRig rig(int(state.range(0)));
     uint32_t now = 0;
     for (auto _ : state) {
         rig.manager->Update(now += 16);
@@ -67,11 +69,25 @@ void BM_Mix32Voices(benchmark::State& state) {
     // Seconds of sound produced per second of work.
     state.counters["realtime_x"] = benchmark::Counter(double(kFrame) / 44100.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Mix32Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mix32Voices)->Arg(16)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The mix alone: the voices are topped up (not timed), then 1/60 s is mixed.
+void BM_MixOnly32Voices(benchmark::State& state) {
+    SVoiceRig rig(16);
+    uint32_t now = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.manager->Update(now += 16);
+        state.ResumeTiming();
+        rig.device.MixFrames(kFrame);
+    }
+    state.counters["realtime_x"] = benchmark::Counter(double(kFrame) / 44100.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MixOnly32Voices)->Unit(benchmark::kMicrosecond);
 
 // The refill alone: the device plays a frame (not timed), then 32 voices are topped up.
 void BM_Refill32Voices(benchmark::State& state) {
-    SVoiceRig rig;
+    SVoiceRig rig(int(state.range(0)));
     uint32_t now = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,7 +96,7 @@ void BM_Refill32Voices(benchmark::State& state) {
         rig.manager->Update(now += 16);
     }
 }
-BENCHMARK(BM_Refill32Voices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Refill32Voices)->Arg(16)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 const std::string& TenSecondsOfVorbis() {
     static const std::string bytes = [] {

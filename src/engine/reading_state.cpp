@@ -10,6 +10,7 @@
 #include "engine/message_layers.h"
 #include "fs/encoding.h"
 #include "input/key_config.h"
+#include "media/sound_manager.h"
 #include "text/text_layer.h"
 
 namespace korvane {
@@ -97,7 +98,11 @@ void CKorvane::SetControlSkip(bool on) {
 void CKorvane::SetAvoid(bool on) {
     if (on == m_reading.avoid) return;
     m_reading.avoid = on;
-    // Sounds pause and resume here once sound players exist.
+    // Every sound keeps its place silently while the panic picture shows.
+    if (m_mixer) {
+        m_music->Pause(on);
+        m_effects->Pause(on);
+    }
     if (m_stage) {
         std::shared_ptr<CKorvaneLayer> picture;
         if (on) {

@@ -1,7 +1,7 @@
 // Every example of docs/reference/ runs: each "iet" block is the main.iet
-// of a small game (320x240, UTF-8, the pictures of
-// tests/games/docs_examples/image/), run headless with warnings and errors
-// logged. The run must end normally and log nothing but the lines of the
+// of a small game (320x240, UTF-8, the pictures and sounds of
+// tests/games/docs_examples/image/ and sound/), run headless with warnings
+// and errors logged. The run must end normally and log nothing but the lines of the
 // "log" block that follows the example (nothing when there is none); an
 // "input" block before the "log" block is played as scripted input, and
 // blocks marked "file=NAME" before the example are written beside it.
@@ -101,8 +101,11 @@ TEST_P(CReferenceExample, RunsWithoutErrors) {
     for (const auto& [name, text] : example.files) {
         std::ofstream(std::filesystem::path(game.Path()) / name, std::ios::binary | std::ios::app) << text;
     }
-    const std::filesystem::path images = std::filesystem::path(KORVANE_TEST_GAMES_DIR) / "docs_examples" / "image";
-    std::filesystem::copy(images, std::filesystem::path(game.Path()) / "image");
+    // The fixture folders (image/, sound/) go beside it as they are.
+    const std::filesystem::path fixtures = std::filesystem::path(KORVANE_TEST_GAMES_DIR) / "docs_examples";
+    for (const char* folder : {"image", "sound"}) {
+        std::filesystem::copy(fixtures / folder, std::filesystem::path(game.Path()) / folder);
+    }
     std::vector<std::string> arguments = {game.Path(), "--headless", "--frames", std::to_string(kExampleFrames),
                                           "--debug-mode", "1", "--debug-level", "2"};
     if (!example.input.empty()) {

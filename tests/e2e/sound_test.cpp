@@ -56,13 +56,19 @@ struct SOutput {
 
 class KorvaneSound : public testing::Test {
 protected:
-    // Runs `script` for `frames` frames with the sounds written first.
-    SOutput Run(const std::string& script, int frames) {
+    // Runs `script` for `frames` frames with the sounds written first and
+    // `input` (when not empty) as the scripted input.
+    SOutput Run(const std::string& script, int frames, const std::string& input = "") {
         m_game.Write("system.ini", kSystemIni);
         m_game.Write("main.iet", script);
         const std::string out = m_game.Path() + "/out.wav";
-        SProgramResult result = RunProgram(KORVANE_BINARY, {m_game.Path(), "--headless", "--frames",
-                                                            std::to_string(frames), "--audio-out", out});
+        std::vector<std::string> arguments = {m_game.Path(), "--headless", "--frames", std::to_string(frames),
+                                              "--audio-out", out};
+        if (!input.empty()) {
+            m_game.Write("input.txt", input);
+            arguments.insert(arguments.end(), {"--input", m_game.Path() + "/input.txt"});
+        }
+        SProgramResult result = RunProgram(KORVANE_BINARY, arguments);
         SOutput output;
         output.exitStatus = result.exitStatus;
         output.err = result.err;
@@ -216,6 +222,42 @@ TEST_F(KorvaneSound, EffectOnABusyChannelCutsTheOldSound) {
     ASSERT_EQ(out.exitStatus, 0) << out.err;
     EXPECT_EQ(out.Left(out.FirstSounding() + kFrameSamples), 5000);
     EXPECT_EQ(out.Left(out.Frames() - 1), 1000) << "the old sound goes without a fade";
+}
+
+TEST_F(KorvaneSound, AvoidModeSilencesEverySoundWhichThenGoesOnFromWhereItWas) {
+    // Music and an effect, each a high part then a low part: paused, both
+    // keep their place, so each high part still lasts its full length.
+    soundgen::STone high{kRate, 2, int64_t(kRate) * 4 / 10, 0.0, 4000};
+    soundgen::STone low{kRate, 2, int64_t(kRate) * 4 / 10, 0.0, 1000};
+    Sound("bgm.wav", soundgen::WaveBytes(soundgen::Concatenate({soundgen::TonePcm(high), soundgen::TonePcm(low)}), kRate, 2));
+    high.amplitude = 2000;
+    low.amplitude = 500;
+    Sound("se.wav", soundgen::WaveBytes(soundgen::Concatenate({soundgen::TonePcm(high), soundgen::TonePcm(low)}), kRate, 2));
+    const int on = 10;
+    const int off = 40;
+    SOutput out = Run("[keyconfig role=15 keys=66]\n[keyconfig role=16 keys=67]\n[avoid file=missing.png]\n"
+                      "[splay file=bgm loop=0]\n[seplay id=a file=se]\n[stop]\n",
+                      90, std::to_string(on) + " key B\n" + std::to_string(off) + " key C\n");
+    ASSERT_EQ(out.exitStatus, 0) << out.err;
+    const int64_t start = out.FirstSounding();
+    ASSERT_GE(start, 0);
+    ASSERT_LT(start, on * kFrameSamples);
+    // Silent from some point after the key until the second key.
+    int64_t pauseStart = start;
+    while (pauseStart < out.Frames() && out.Left(pauseStart) == 6000) ++pauseStart;
+    ASSERT_LT(pauseStart, out.Frames());
+    EXPECT_EQ(out.Left(pauseStart), 0) << "the high parts must go silent, not on to the low parts";
+    const int64_t resume = out.FirstSounding(pauseStart);
+    ASSERT_GE(resume, 0) << "the sounds never came back";
+    EXPECT_NEAR(double(pauseStart), double(on * kFrameSamples), 3.0 * kFrameSamples);
+    EXPECT_NEAR(double(resume), double(off * kFrameSamples), 3.0 * kFrameSamples);
+    // Before and after the pause: both high parts together, then both low parts.
+    int64_t highEnd = resume;
+    while (highEnd < out.Frames() && out.Left(highEnd) == 6000) ++highEnd;
+    ASSERT_LT(highEnd, out.Frames());
+    EXPECT_EQ(out.Left(highEnd), 1500) << "after the high parts come the low ones";
+    const int64_t highPlayed = (pauseStart - start) + (highEnd - resume);
+    EXPECT_NEAR(double(highPlayed), kRate * 0.4, 1.0) << "the pause lost or repeated samples";
 }
 
 TEST_F(KorvaneSound, UnplayableFileIsReportedAndPlaysNothing) {
