@@ -4,34 +4,15 @@
 #include <algorithm>
 
 #include "fs/encoding.h"
+#include "gfx/layer_draw.h"
+#include "gfx/resampler.h"
 
 namespace korvane {
-
-namespace {
-
-// `colour` (AARRGGBB) blended over the B, G, R bytes of a 32-bit row pixel;
-// the target keeps its alpha byte.
-void BlendPixel(uint8_t* pixel, uint32_t colour) {
-    const uint32_t alpha = colour >> 24;
-    const uint32_t rgb[3] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF};  // B, G, R
-    for (int i = 0; i < 3; ++i) pixel[i] = uint8_t((rgb[i] * alpha + pixel[i] * (255 - alpha) + 127) / 255);
-}
-
-void FillRect(ISurface& target, int top, int height, uint32_t colour) {
-    if (target.GetPixelBits() == ISurface::kPixelBits8) return;
-    const int bottom = std::min(target.GetHeight(), top + height);
-    for (int y = std::max(0, top); y < bottom; ++y) {
-        uint8_t* row = target.GetRow(y);
-        if (!row) continue;
-        for (int x = 0; x < target.GetWidth(); ++x) BlendPixel(row + size_t(x) * 4, colour);
-    }
-}
-
-}  // namespace
 
 CErrorOverlay::CErrorOverlay(std::unique_ptr<IFieldTextRenderer> text) : m_text(std::move(text)) {}
 
 void CErrorOverlay::Add(const SReportedError& error) {
+    m_panelStale = true;
     m_shown.push_back(error);
     if (m_shown.size() > kMaxShown) {
         m_shown.pop_front();
@@ -40,6 +21,8 @@ void CErrorOverlay::Add(const SReportedError& error) {
 }
 
 void CErrorOverlay::Dismiss() {
+    m_panelStale = true;
+    m_panel.reset();
     m_shown.clear();
     m_hidden = 0;
 }
@@ -51,25 +34,41 @@ int CErrorOverlay::PanelHeight() const {
     return kMargin * 2 + lines * kLineHeight;
 }
 
-void CErrorOverlay::Render(CStage& stage) { RenderInto(stage.GetRenderer().GetTarget()); }
+void CErrorOverlay::Render(CStage& stage) {
+    IGraphicsRenderer& renderer = stage.GetRenderer();
+    std::shared_ptr<CSurface> panel = Panel(renderer.GetTarget().GetWidth());
+    if (!panel) return;
+    SPreparedImage image;
+    image.surface = panel;
+    image.dest = TRect<int>::FromSize(0, 0, panel->GetWidth(), panel->GetHeight());
+    image.empty = false;
+    DrawLayerImage(renderer, image, 1.0, ELayerMode::Normal, 0);
+}
 
-void CErrorOverlay::RenderInto(ISurface& target) {
-    if (!IsShown()) return;
-    FillRect(target, 0, PanelHeight(), kPanelColour);
-    if (!m_text) return;
-    int y = kMargin;
-    if (m_hidden > 0) {
-        m_text->Draw(target, {kMargin, y}, "+" + std::to_string(m_hidden) + " earlier", kTextHeight, kPlaceColour);
-        y += kLineHeight;
+std::shared_ptr<CSurface> CErrorOverlay::Panel(int width) {
+    if (!IsShown() || width <= 0) return nullptr;
+    if (!m_panelStale && m_panel && m_panel->GetWidth() == width) return m_panel;
+    auto panel = std::make_shared<CSurface>();
+    if (panel->Create(width, PanelHeight(), ISurface::kPixelBits32Alpha, 0)) return nullptr;
+    panel->Fill(kPanelColour);
+    if (m_text) {
+        int y = kMargin;
+        if (m_hidden > 0) {
+            m_text->Draw(*panel, {kMargin, y}, "+" + std::to_string(m_hidden) + " earlier", kTextHeight, kPlaceColour);
+            y += kLineHeight;
+        }
+        for (const SReportedError& error : m_shown) {
+            const int x = kMargin + m_text->Draw(*panel, {kMargin, y}, ToUtf8(ErrorPlace(error)) + " ", kTextHeight,
+                                                 kPlaceColour);
+            m_text->Draw(*panel, {x, y}, ToUtf8(error.command), kTextHeight, kTextColour);
+            y += kLineHeight;
+            m_text->Draw(*panel, {kMargin * 3, y}, ToUtf8(error.message), kTextHeight, kTextColour);
+            y += kLineHeight;
+        }
     }
-    for (const SReportedError& error : m_shown) {
-        const int x = kMargin + m_text->Draw(target, {kMargin, y}, ToUtf8(ErrorPlace(error)) + " ", kTextHeight,
-                                             kPlaceColour);
-        m_text->Draw(target, {x, y}, ToUtf8(error.command), kTextHeight, kTextColour);
-        y += kLineHeight;
-        m_text->Draw(target, {kMargin * 3, y}, ToUtf8(error.message), kTextHeight, kTextColour);
-        y += kLineHeight;
-    }
+    m_panel = std::move(panel);
+    m_panelStale = false;
+    return m_panel;
 }
 
 }  // namespace korvane

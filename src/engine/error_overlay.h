@@ -8,6 +8,7 @@
 
 #include "display/stage.h"
 #include "engine/reported_errors.h"
+#include "gfx/surface.h"
 #include "text/field_text_renderer.h"
 
 namespace korvane {
@@ -35,9 +36,13 @@ public:
     // Errors added since the last dismissal that no longer fit.
     int64_t Hidden() const { return m_hidden; }
 
-    // Draws the panel into the renderer's target (window pixels).
+    // Draws the panel over the stage as one more draw of the frame, so the
+    // renderer redraws what lies under it like any layer's area.
     void Render(CStage& stage) override;
-    void RenderInto(ISurface& target);
+    // The panel for a stage `width` pixels wide: the panel colour with its
+    // alpha and the lines drawn opaque on it; made again only after the
+    // errors changed. Null while nothing is shown.
+    std::shared_ptr<CSurface> Panel(int width);
 
 private:
     int PanelHeight() const;
@@ -45,6 +50,8 @@ private:
     std::unique_ptr<IFieldTextRenderer> m_text;
     std::deque<SReportedError> m_shown;
     int64_t m_hidden = 0;
+    std::shared_ptr<CSurface> m_panel;
+    bool m_panelStale = true;
 };
 
 }  // namespace korvane

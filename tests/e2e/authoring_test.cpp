@@ -41,12 +41,12 @@ SImage Shot(const CTempFolder& game, std::vector<std::string> extra, SProgramRes
     return image;
 }
 
-// The panel colour (0xD8 of 0x400000) over the blue layer, as the overlay blends it.
+// The panel colour (0x400000 at alpha 0xD8) over the blue layer, through
+// the layer blend d + (A(s - d) >> 8) with the shift rounding down.
 uint32_t PanelOverBlue() {
-    const uint32_t alpha = 0xD8;
-    const uint32_t red = (0x40 * alpha + 127) / 255;
-    const uint32_t blue = (0xFF * (255 - alpha) + 127) / 255;
-    return red << 16 | blue;
+    const int alpha = 0xD8;
+    auto mix = [alpha](int source, int below) { return uint32_t(below + ((alpha * (source - below)) >> 8)); };
+    return mix(0x40, 0x00) << 16 | mix(0x00, 0x00) << 8 | mix(0x00, 0xFF);
 }
 
 TEST(DeveloperMode, ShowsErrorsOverTheStageAndOnStderr) {

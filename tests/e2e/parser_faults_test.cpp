@@ -79,16 +79,18 @@ TEST(ParserFaults, LintReportsEachFaultAndChecksTheRestOfTheScript) {
         std::string systemIni;
         std::string fault;
         std::string report;  // the line lint prints for the fault, after "fault.iet"
+        bool noteWarning = false;  // `note` is no attribute of `wait`: lint warns about it too
     } cases[] = {
-        {"an unclosed quote", "CHARSET=UTF-8", "[wait time=\"1]\n", "(1): " + kUnclosedQuote},
-        {"an unclosed tag", "CHARSET=UTF-8", "[wait time=1\n", "(1): " + kUnclosedTag},
+        {"an unclosed quote", "CHARSET=UTF-8", "[wait time=\"1]\n", "(1): error: " + kUnclosedQuote},
+        {"an unclosed tag", "CHARSET=UTF-8", "[wait time=1\n", "(1): error: " + kUnclosedTag},
         {"a Latin-1 byte in a UTF-8 game", "CHARSET=UTF-8", "[wait time=1 note=caf\xE9]\n",
-         "(1): UTF-8 として不正なバイト 0xE9 が見つかりました。"},
-        {"a zero byte", "CHARSET=UTF-8", "[wait time=1]\0\n"s, "(1): " + kZeroByte},
+         "(1): error: UTF-8 として不正なバイト 0xE9 が見つかりました。", true},
+        {"a zero byte", "CHARSET=UTF-8", "[wait time=1]\0\n"s, "(1): error: " + kZeroByte},
         {"a Shift_JIS lead byte before a quote", "", "[wait time=1 note=\"\x83\"]\n",
-         "(1): Shift_JIS として不正なバイト 0x83 が見つかりました。"},
-        {"a Shift_JIS lead byte before a line end", "", "\\text\x81\n", "(1): Shift_JIS として不正なバイト 0x81 が見つかりました。"},
-        {"a Shift_JIS lead byte before a bracket", "", "[wait note=\x83]\n", "(1): " + kUnclosedTag},
+         "(1): error: Shift_JIS として不正なバイト 0x83 が見つかりました。", true},
+        {"a Shift_JIS lead byte before a line end", "", "\\text\x81\n",
+         "(1): error: Shift_JIS として不正なバイト 0x81 が見つかりました。"},
+        {"a Shift_JIS lead byte before a bracket", "", "[wait note=\x83]\n", "(1): error: " + kUnclosedTag},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,7 +99,11 @@ TEST(ParserFaults, LintReportsEachFaultAndChecksTheRestOfTheScript) {
         game.Write("fault.iet", c.fault + "[jump label=nowhere]\n");
         SProgramResult result = RunProgram(KORVANE_TOOL_BINARY, {"lint", game.Path()});
         EXPECT_EQ(result.exitStatus, 1) << result.err;
-        EXPECT_EQ(result.out, "fault.iet" + c.report + "\nfault.iet(2): jump target not found: fault.iet *nowhere\n");
+        std::string expected = "fault.iet" + c.report + "\n";
+        if (c.noteWarning) expected += "fault.iet(1): warning: wait: unknown attribute note\n";
+        expected += "fault.iet(2): error: jump target not found: fault.iet *nowhere\n";
+        expected += std::string("1 file, 2 errors, ") + (c.noteWarning ? "1 warning" : "0 warnings") + "\n";
+        EXPECT_EQ(result.out, expected);
     }
 }
 

@@ -87,7 +87,7 @@ TEST(ScriptLimits, ALoopWithoutWaitsAdvancesFramesAndEndsWhenTheLoopEnds) {
     SProgramResult one = RunGame("busy_loop", "1");
     EXPECT_EQ(one.exitStatus, 0);
     EXPECT_THAT(LinesOf(one.err),
-                ElementsAre(kBudgetWarning, "korvane: stopped after 1 frames (interpreter state 0)"));
+                ElementsAre(kBudgetWarning, "korvane: stopped after 1 frames, running at main.iet(2) (interpreter state 0)"));
     SProgramResult ten = RunGame("busy_loop", "10");
     EXPECT_EQ(ten.exitStatus, 0);
     EXPECT_THAT(LinesOf(ten.err), ElementsAre(kBudgetWarning, "main.iet(5): counted to 400000"));
@@ -97,7 +97,7 @@ TEST(ScriptLimits, AnEndlessLoopWithoutWaitsStillReachesTheFrameLimit) {
     SProgramResult result = RunGame("runaway_loop", "2");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_THAT(LinesOf(result.err),
-                ElementsAre(kBudgetWarning, "korvane: stopped after 2 frames (interpreter state 0)"));
+                ElementsAre(kBudgetWarning, "korvane: stopped after 2 frames, running in main.iet (interpreter state 0)"));
 }
 
 }  // namespace

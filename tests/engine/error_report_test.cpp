@@ -110,28 +110,30 @@ TEST(CErrorOverlay, DrawsAPanelWithPlaceCommandAndMessage) {
     auto text = std::make_unique<CRecordingText>();
     CRecordingText* recorder = text.get();
     CErrorOverlay overlay(std::move(text));
-    CSurface target;
-    ASSERT_FALSE(target.Create(64, 200, ISurface::kPixelBits32Opaque, 0));
-    target.Fill(0xFF0000FFu);  // opaque blue
-    overlay.RenderInto(target);
-    EXPECT_EQ(target.GetPixel({0, 0}), 0xFF0000FF) << "nothing drawn before an error";
+    EXPECT_EQ(overlay.Panel(64), nullptr) << "nothing drawn before an error";
     EXPECT_TRUE(recorder->lines.empty());
 
     overlay.Add({"main.iet", 3, "[foo]", "bad"});
     ASSERT_TRUE(overlay.IsShown());
-    overlay.RenderInto(target);
+    std::shared_ptr<CSurface> panel = overlay.Panel(64);
+    ASSERT_NE(panel, nullptr);
     EXPECT_THAT(recorder->lines, ElementsAre("main.iet(3) ", "[foo]", "bad"));
-    // Panel colour D8 400000 over 0000FF: red 0x40·0xD8/255, blue 0xFF·0x27/255.
-    const uint32_t alpha = CErrorOverlay::kPanelColour >> 24;
-    const uint32_t red = (0x40 * alpha + 0 * (255 - alpha) + 127) / 255;
-    const uint32_t blue = (0 * alpha + 0xFF * (255 - alpha) + 127) / 255;
-    EXPECT_EQ(uint32_t(target.GetPixel({10, 2})) & 0xFFFFFF, red << 16 | blue);
-    const int panel = CErrorOverlay::kMargin * 2 + 2 * CErrorOverlay::kLineHeight;
-    EXPECT_EQ(target.GetPixel({10, panel - 1}) & 0xFFFFFF, red << 16 | blue);
-    EXPECT_EQ(target.GetPixel({10, panel}), 0xFF0000FF) << "below the panel";
+    // Two lines for the error between the margins, the panel colour with its alpha.
+    EXPECT_EQ(panel->GetWidth(), 64);
+    EXPECT_EQ(panel->GetHeight(), CErrorOverlay::kMargin * 2 + 2 * CErrorOverlay::kLineHeight);
+    EXPECT_EQ(panel->GetPixel({10, 2}), CErrorOverlay::kPanelColour);
+    EXPECT_EQ(panel->GetPixel({63, panel->GetHeight() - 1}), CErrorOverlay::kPanelColour);
+
+    // The same errors reuse the panel; a new one or another width makes it again.
+    EXPECT_EQ(overlay.Panel(64), panel);
+    EXPECT_EQ(recorder->lines.size(), 3u);
+    EXPECT_NE(overlay.Panel(80), panel);
+    overlay.Add({"main.iet", 4, "[bar]", "worse"});
+    EXPECT_EQ(overlay.Panel(80)->GetHeight(), CErrorOverlay::kMargin * 2 + 4 * CErrorOverlay::kLineHeight);
 
     overlay.Dismiss();
     EXPECT_FALSE(overlay.IsShown());
+    EXPECT_EQ(overlay.Panel(80), nullptr);
 }
 
 TEST(CErrorOverlay, KeepsTheNewestErrorsAndCountsTheRest) {

@@ -134,7 +134,7 @@ TEST(CKorvaneParser, ALeadByteTakesOnlyAValidTrailByte) {
 }
 
 TEST(CKorvaneParser, ABadByteInALineCommandKeepsTheLineEnd) {
-    RunCases({{"a line tag argument", kSjis, "bg pic\x83\n[p]\n", {"bg:2 file=pic\x83", "p:2"},
+    RunCases({{"a line tag argument", kSjis, "bg pic\x83\n[p]\n", {"bg:1 file=pic\x83", "p:2"},
                {{1, InvalidByte(kSjis, 0x83)}}},
               {"a label", kSjis, "*start\x83\n[p]\n", {"p:2"}, {{1, InvalidByte(kSjis, 0x83)}}}},
              "[bg]\n0=file\n");
