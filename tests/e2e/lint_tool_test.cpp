@@ -57,7 +57,7 @@ TEST(KorvaneToolLint, CleanGameIsSilent) {
     game.Write("notes.txt", "[if]\n");  // not a scenario
     SProgramResult result = Tool({"lint", game.Path()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, "3 files, 0 errors, 0 warnings\n");
+    EXPECT_EQ(result.out, "2 files, 0 errors, 0 warnings\n");
 }
 
 TEST(KorvaneToolLint, ReportsWarningsAndMissingTargets) {

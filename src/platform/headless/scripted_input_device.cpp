@@ -41,7 +41,10 @@ std::optional<int64_t> ParseInteger(std::string_view text, int64_t low, int64_t 
 }
 
 std::optional<int> MouseButtonCode(std::string_view name) {
-    static constexpr SKeyName kButtons[] = {{"left", 1}, {"right", 2}, {"middle", 4}, {"x1", 5}, {"x2", 6}};
+    // The key names of the buttons (as `key` events name them) work too.
+    static constexpr SKeyName kButtons[] = {{"left", 1},    {"right", 2},   {"middle", 4},   {"x1", 5},
+                                            {"x2", 6},      {"LBUTTON", 1}, {"RBUTTON", 2},  {"MBUTTON", 4},
+                                            {"XBUTTON1", 5}, {"XBUTTON2", 6}};
     for (const SKeyName& button : kButtons) {
         if (name == button.name) return button.code;
     }
@@ -336,6 +339,14 @@ bool CScriptedInputDevice::PopEvent(SInputEvent& event) {
     event = std::move(m_events.front());
     m_events.pop_front();
     return true;
+}
+
+void CScriptedInputDevice::WarpMouse(TPoint<int> clientPoint) {
+    m_mouse = clientPoint;
+    SInputEvent event;
+    event.kind = EInputEventKind::MouseMove;
+    event.point = clientPoint;
+    Push(std::move(event));
 }
 
 }  // namespace korvane

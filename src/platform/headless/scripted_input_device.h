@@ -97,6 +97,9 @@ public:
 
     bool IsKeyDown(int code) const override;
     TPoint<int> GetMouseClientPoint() const override { return m_mouse; }
+    // Moves the simulated pointer as a warp in a window does: the position
+    // and a move event, so roll-overs follow.
+    void WarpMouse(TPoint<int> clientPoint) override;
     TPoint<int> GetClientSize() const override { return m_clientSize; }
     // The window's client area changed (created, full screen).
     void SetClientSize(TPoint<int> size) { m_clientSize = size; }
