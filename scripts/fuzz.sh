@@ -51,8 +51,12 @@ for name in "${targets[@]}"; do
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$name" >"$log" 2>&1
   set -e
   executed="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-  found="$(find "$findings" -type f | wc -l)"
-  echo "fuzz $name: ${seconds} s, ${executed:-?} executions, $found findings (log: $log)"
+  # Crashes, leaks, time-outs and memory blow-ups are findings; slow units
+  # (inputs that took longer than libFuzzer's report threshold) are listed
+  # beside them for a look.
+  found="$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)"
+  slow="$(find "$findings" -type f -name 'slow-unit-*' | wc -l)"
+  echo "fuzz $name: ${seconds} s, ${executed:-?} executions, $found findings, $slow slow inputs (log: $log)"
   [ "$found" -eq 0 ] || status=1
 done
 exit "$status"
