@@ -38,18 +38,17 @@ void CheckJumps(const korvane::SParsedScript& script) {
     }
 }
 
-// Every warning names a line of the text; zero bytes are dropped from
-// everything but the raw text of lua blocks.
-void CheckFaults(const korvane::SParsedScript& script, std::string_view bytes) {
-    size_t lines = 1;
-    for (char c : bytes) lines += c == '\n';
+// Every warning names a line (auto-insert texts move the line number by
+// their own line feeds, so it may pass the text's last line); zero bytes
+// are dropped from everything but the raw text of lua blocks.
+void CheckFaults(const korvane::SParsedScript& script) {
     for (const std::string& warning : script.warnings) {
         Check(warning.size() > 1 && warning[0] == '(');
-        size_t line = 0;
+        uint64_t line = 0;
         for (size_t i = 1; i < warning.size() && warning[i] != ')'; ++i) {
             Check(warning[i] >= '0' && warning[i] <= '9');
-            line = line * 10 + size_t(warning[i] - '0');
-            Check(line <= lines);
+            line = line * 10 + uint64_t(warning[i] - '0');
+            Check(line <= uint64_t(INT32_MAX));
         }
         Check(line >= 1);
     }
@@ -74,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CKorvaneParser parser(ini);
         SParsedScript script = parser.Parse(bytes);
         CheckJumps(script);
-        CheckFaults(script, bytes);
+        CheckFaults(script);
     }
     SParsedScript compiled;
     bool endedEarly = ReadCompiledScript(bytes, compiled);
