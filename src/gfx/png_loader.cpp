@@ -143,6 +143,26 @@ void CopyText(png_structp png, png_infop info, CImageMetadata& metadata) {
 
 }  // namespace
 
+// The bytes libpng may read: up to the first chunk, IDAT excepted, whose
+// declared length runs past the end of the file. libpng allocates a text or
+// other ancillary chunk whole before reading it, so a 100-byte file claiming
+// a 500 MB comment would cost that much memory; a chunk that lies about its
+// length is where the file really ends, as if it were cut there. Image data
+// is read in pieces and keeps libpng's own checks.
+size_t PngTrustedLength(const uint8_t* data, size_t size) {
+    constexpr size_t kSignatureBytes = 8;
+    constexpr size_t kChunkOverhead = 12;  // length, type, CRC
+    size_t at = kSignatureBytes;
+    while (at + kChunkOverhead <= size) {
+        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                                uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+        const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (length > size - at - kChunkOverhead) return imageData ? size : at;
+        at += kChunkOverhead + length;
+    }
+    return size;
+}
+
 const std::vector<std::string>& CPng::GetExtensions() const {
     static const std::vector<std::string> kExtensions = {"png", "PNG"};
     return kExtensions;
@@ -169,6 +189,7 @@ bool CPng::LoadFromMemory(ISurface& surface, const uint8_t* data, size_t size, C
         png_destroy_read_struct(&png, nullptr, nullptr);
         return true;
     }
+    size = PngTrustedLength(data, size);
     SMemoryInput input{data, size, 0};
     png_set_read_fn(png, &input, ReadFromMemory);
     const bool failed = DecodeRows(png, info, surface, size);

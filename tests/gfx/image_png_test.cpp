@@ -227,5 +227,37 @@ TEST(CPng, RefusesAbsurdSizesBeforeAllocating) {
     }
 }
 
+// A chunk whose declared length runs past the end of the file: a 104-byte
+// file claiming a 512 MB comment made the decoder allocate all of it.
+TEST(CPng, AChunkLongerThanTheFileEndsTheFileThere) {
+    const std::string good = fixtures::EncodePng(RandomImage(PNG_COLOR_TYPE_RGB, 8, false, 9));
+    const size_t idat = FindChunk(good, "IDAT");
+    const size_t end = FindChunk(good, "IEND");
+    ASSERT_NE(idat, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    // A text chunk of 5 bytes whose length field says 0x2000000C.
+    const std::string lyingText = std::string("\x20\x00\x00\x0C", 4) + "tEXtComment" + std::string(4, '\0');
+    std::string idatLies = good;
+    idatLies[idat] = '\x7F';  // image data that claims to run past the end is left to the decoder
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t trusted;
+        bool decodes;
+    } cases[] = {
+        {"a good file", good, good.size(), true},
+        {"before the image data", good.substr(0, idat) + lyingText + good.substr(idat), idat, false},
+        {"after the image data", good.substr(0, end) + lyingText + good.substr(end), end, true},
+        {"image data", idatLies, idatLies.size(), false},
+        {"a length field cut short", good.substr(0, idat + 6), idat + 6, false},
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(PngTrustedLength(data, c.bytes.size()), c.trusted) << c.what;
+        CSurface surface;
+        EXPECT_EQ(!Decode(c.bytes, surface), c.decodes) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace korvane
