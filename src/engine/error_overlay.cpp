@@ -38,11 +38,7 @@ void CErrorOverlay::Render(CStage& stage) {
     IGraphicsRenderer& renderer = stage.GetRenderer();
     std::shared_ptr<CSurface> panel = Panel(renderer.GetTarget().GetWidth());
     if (!panel) return;
-    SPreparedImage image;
-    image.surface = panel;
-    image.dest = TRect<int>::FromSize(0, 0, panel->GetWidth(), panel->GetHeight());
-    image.empty = false;
-    DrawLayerImage(renderer, image, 1.0, ELayerMode::Normal, 0);
+    DrawLayerImage(renderer, PlacedImage(panel, 0, 0), 1.0, ELayerMode::Normal, 0);
 }
 
 std::shared_ptr<CSurface> CErrorOverlay::Panel(int width) {

@@ -46,4 +46,13 @@ struct SPreparedImage {
 // result has alpha and each alpha becomes alpha × (mask + 1) >> 8.
 SPreparedImage PrepareImage(const SResampleRequest& request);
 
+// `surface` drawn as it is with its top-left corner at (x, y).
+inline SPreparedImage PlacedImage(std::shared_ptr<ISurface> surface, int x, int y) {
+    SPreparedImage image;
+    image.dest = TRect<int>::FromSize(x, y, surface->GetWidth(), surface->GetHeight());
+    image.surface = std::move(surface);
+    image.empty = false;
+    return image;
+}
+
 }  // namespace korvane

@@ -23,11 +23,7 @@ std::shared_ptr<ISurface> Solid(int w, int h, int kind, uint32_t value) {
 }
 
 SPreparedImage At(std::shared_ptr<ISurface> surface, int x, int y) {
-    SPreparedImage p;
-    p.dest = TRect<int>::FromSize(x, y, surface->GetWidth(), surface->GetHeight());
-    p.surface = std::move(surface);
-    p.empty = false;
-    return p;
+    return PlacedImage(std::move(surface), x, y);
 }
 
 TEST(CSoftwareRenderer, InitialiseRefusesEmptySizeOrNoPresenter) {
