@@ -62,9 +62,13 @@ void CKorvane::Log(int level, const std::string& message) {
     if (m_debugMode == 0 || m_debugLevel < level) return;
     std::string text(m_callStack.size() * 2, ' ');
     // Built-in messages in the selected language; parser warnings arrive as
-    // "file(line): message".
-    const std::string localised = LocalisePositionedMessage(message);
-    text.append(localised, 0, std::min(localised.size(), kMaxLogMessage));
+    // "file(line): message". Japanese lines go out as they are, uncopied.
+    if (GetMessageLanguage() == EMessageLanguage::English) {
+        const std::string localised = LocalisePositionedMessage(message);
+        text.append(localised, 0, std::min(localised.size(), kMaxLogMessage));
+    } else {
+        text.append(message, 0, std::min(message.size(), kMaxLogMessage));
+    }
     // The Lua log filter may consume the line here once Lua arrives.
     if (m_debugMode == 2) {
         m_logBuffer += text;
