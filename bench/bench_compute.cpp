@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/attribute_evaluation.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/attribute_evaluation.h"
+#include "engine/expr/korvane_variables.h"
 
 namespace korvane {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/attribute_evaluation.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/attribute_evaluation.h"
+#include "engine/expr/korvane_variables.h"
 #include "fs/charset.h"
 
 namespace korvane {

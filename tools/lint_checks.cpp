@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/tag_catalogue.h"
+#include "engine/tags/tag_catalogue.h"
 #include "fs/charset.h"
 #include "fs/korvane_pack_file.h"
 #include "script/parser_messages.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "fs/charset.h"
 #include "fs/encoding.h"
 #include "tool_command.h"

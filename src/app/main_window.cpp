@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "engine/message_catalogue.h"
-#include "engine/variant.h"
+#include "engine/expr/variant.h"
 #include "fs/encoding.h"
 #include "gfx/png_writer.h"
 #include "gfx/software_renderer.h"

@@ -2,7 +2,7 @@
 // key and window events) and deferring them during modal states.
 #include "engine/korvane.h"
 
-#include "engine/tag_attributes.h"
+#include "engine/tags/tag_attributes.h"
 
 namespace korvane {
 

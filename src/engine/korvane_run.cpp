@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "base/text_number.h"
-#include "engine/attribute_evaluation.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/attribute_evaluation.h"
+#include "engine/expr/korvane_variables.h"
 #include "fs/encoding.h"
 
 namespace korvane {

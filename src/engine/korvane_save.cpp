@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "engine/korvane.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "save/save_data.h"
 #include "save/serializer.h"
 

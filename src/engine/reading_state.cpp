@@ -6,7 +6,7 @@
 #include "display/stage.h"
 #include "engine/engine_pointer_state.h"
 #include "engine/korvane.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "engine/message_layers.h"
 #include "fs/encoding.h"
 #include "input/key_config.h"

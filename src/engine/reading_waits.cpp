@@ -3,8 +3,8 @@
 #include "engine/korvane.h"
 
 #include "display/stage.h"
-#include "engine/korvane_variables.h"
-#include "engine/variant.h"
+#include "engine/expr/korvane_variables.h"
+#include "engine/expr/variant.h"
 #include "input/key_config.h"
 #include "input/korvane_input.h"
 #include "media/sound_manager.h"

@@ -9,7 +9,7 @@
 
 #include "app/startup_config.h"
 #include "engine/korvane.h"
-#include "engine/var_call.h"
+#include "engine/vars/var_call.h"
 #include "markdown_doc.h"
 
 namespace korvane {

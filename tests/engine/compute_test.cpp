@@ -1,13 +1,13 @@
 // Tests of CCompute: the expression language, its failures and its effects on the store.
-#include "engine/compute.h"
+#include "engine/expr/compute.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "engine/attribute_evaluation.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/attribute_evaluation.h"
+#include "engine/expr/korvane_variables.h"
 #include "engine/script_limits.h"
 #include "fs/charset.h"
 

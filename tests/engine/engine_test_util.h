@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/standalone_var_host.h"
-#include "engine/var_tag.h"
+#include "engine/vars/standalone_var_host.h"
+#include "engine/vars/var_tag.h"
 
 namespace korvane {
 

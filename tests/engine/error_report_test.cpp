@@ -7,7 +7,7 @@
 
 #include "engine/error_overlay.h"
 #include "engine/message_catalogue.h"
-#include "engine/tag_catalogue.h"
+#include "engine/tags/tag_catalogue.h"
 #include "engine_fixture.h"
 #include "gfx/surface.h"
 

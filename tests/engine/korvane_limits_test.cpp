@@ -7,7 +7,7 @@
 
 #include "engine/engine_fixture.h"
 #include "engine/korvane.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "engine/script_limits.h"
 
 namespace korvane {

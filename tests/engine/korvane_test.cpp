@@ -3,8 +3,8 @@
 #include "engine/korvane.h"
 
 #include "engine/engine_fixture.h"
-#include "engine/korvane_variables.h"
-#include "engine/tag_attributes.h"
+#include "engine/expr/korvane_variables.h"
+#include "engine/tags/tag_attributes.h"
 
 namespace korvane {
 namespace {

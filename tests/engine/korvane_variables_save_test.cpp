@@ -1,5 +1,5 @@
 // Tests of the save forms of CKorvaneVariables: the game-save object with its scopes and the prefixed maps.
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "display/stage.h"
 #include "display/tween_table.h"
 #include "engine/stage_engine_fixture.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "gfx/software_renderer.h"
 #include "input/fake_input_device.h"
 #include "platform/headless/headless_presenter.h"

@@ -1,5 +1,5 @@
 // Tests of the system variables written at start-up and boot, the build date, the system version and the generator.
-#include "engine/system_variables.h"
+#include "engine/vars/system_variables.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/copyright_notices.h"
-#include "engine/random_generator.h"
+#include "engine/expr/random_generator.h"
 #include "platform/system_info.h"
 
 namespace korvane {

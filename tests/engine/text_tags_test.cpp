@@ -8,7 +8,7 @@
 #include "display/stage.h"
 #include "display/tween_table.h"
 #include "engine/stage_engine_fixture.h"
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "engine/message_layers.h"
 #include "gfx/software_renderer.h"
 #include "input/fake_input_device.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/web_text.h"
+#include "engine/vars/web_text.h"
 #include "engine_test_util.h"
 #include "fs/encoding.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/date_format.h"
+#include "engine/vars/date_format.h"
 #include "engine_test_util.h"
 
 namespace korvane {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/script_limits.h"
-#include "engine/text_split.h"
+#include "engine/vars/text_split.h"
 #include "engine_test_util.h"
 #include "fs/encoding.h"
 

@@ -1,5 +1,5 @@
 // Tests of CVariables and CKorvaneVariables: lookups, erase rules, name spaces, globals-dirty and scopes.
-#include "engine/variables.h"
+#include "engine/expr/variables.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/korvane_variables.h"
+#include "engine/expr/korvane_variables.h"
 #include "engine/script_limits.h"
 
 namespace korvane {

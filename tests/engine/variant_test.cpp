@@ -1,5 +1,5 @@
 // Tests of CVariant: the two representations, their conversions and the numeric test.
-#include "engine/variant.h"
+#include "engine/expr/variant.h"
 
 #include <gtest/gtest.h>
 
