@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/caret.h"
+#include "engine/lua_hooks.h"
 #include "engine/reading_state.h"
 #include "engine/reported_errors.h"
 #include "engine/script_limits.h"
@@ -217,6 +218,15 @@ public:
     void LoadSystemData();
     bool SaveSystemData(bool force);
     CSaveData& SaveData() { return *m_saveData; }
+
+    // Lua hooks (lua_hooks.h): the names are set from Lua and saved with
+    // every game save; the Lua host installs the caller. CallLuaHook calls
+    // the hook when it is set; a failing hook is reported as
+    // "[Lua] onSave %s: %s" (with the hook's own name) and cleared, so it
+    // is not called again. True when the call failed.
+    SLuaHookNames& LuaHooks() { return m_luaHooks; }
+    void SetLuaHookCaller(CLuaHookCaller caller) { m_luaHookCaller = std::move(caller); }
+    bool CallLuaHook(ELuaHook hook, const std::string& file = std::string());
 
     // Debug mode 2 collects lines for the debugger channel.
     std::string TakeLogBuffer();
@@ -497,6 +507,8 @@ private:
     // the last looping effect tag, replayed when a game is loaded.
     CScriptBlock m_savedMusicTag;
     std::map<std::string, CScriptBlock> m_savedEffectTags;
+    SLuaHookNames m_luaHooks;
+    CLuaHookCaller m_luaHookCaller;
 };
 
 }  // namespace korvane
