@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/rect.h"
+#include "platform/dialog_window.h"
 #include "platform/frame_presenter.h"
 #include "platform/input_device.h"
 
@@ -83,6 +84,9 @@ public:
     // The keyboard, mouse, pad and touch device of this window, fed by
     // PollEvents; null before Create. Valid while the window exists.
     virtual IInputDevice* GetInputDevice() = 0;
+    // The dialog window that floats over this one (closed until opened);
+    // null before Create. Valid while the window exists.
+    virtual IDialogWindow* GetDialogWindow() = 0;
 };
 
 }  // namespace korvane

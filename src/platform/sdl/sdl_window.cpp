@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/sdl/sdl_dialog_window.h"
 #include "platform/sdl/sdl_input_device.h"
 #include "platform/sdl/sdl_presenter.h"
 
@@ -86,6 +87,7 @@ void CSdlWindow::Show() {
 }
 
 void CSdlWindow::Destroy() {
+    m_dialog.reset();
     m_presenter.reset();
     m_input.reset();
     if (m_window) {
@@ -154,6 +156,7 @@ void CSdlWindow::PollEvents(std::vector<SWindowEvent>& events) {
     if (!m_videoReady) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (m_dialog && m_dialog->HandleEvent(event)) continue;
         if (m_input) m_input->HandleEvent(event);
         Translate(event, events);
     }
@@ -221,6 +224,12 @@ void CSdlWindow::Translate(const SDL_Event& event, std::vector<SWindowEvent>& ev
 }
 
 IInputDevice* CSdlWindow::GetInputDevice() { return m_input.get(); }
+
+IDialogWindow* CSdlWindow::GetDialogWindow() {
+    if (!m_window) return nullptr;
+    if (!m_dialog) m_dialog = std::make_unique<CSdlDialogWindow>(m_window);
+    return m_dialog.get();
+}
 
 std::shared_ptr<IFramePresenter> CSdlWindow::CreatePresenter() {
     if (!m_window) return nullptr;
