@@ -164,6 +164,8 @@ public:
     CSoundManager& EffectManager();
     // The handle on effect channel `id`; 0 when the channel has no sound.
     int EffectChannelHandle(const std::string& id) const;
+    // The ids of the effect channels that have had a sound, in byte order.
+    std::vector<std::string> EffectChannelIds() const;
     int MusicHandle() const { return m_musicHandle; }
     // The application around the engine (window title and state, the
     // dialog window, opening addresses); it must outlive the engine. Null:

@@ -158,6 +158,40 @@ TEST_F(CUiTagsTest, AnimeInitReplacesTheLayerAndAnimedelRemovesIt) {
     EXPECT_EQ(engine.Stage()->GetRoot()->FindChild("a"), nullptr);
 }
 
+TEST_F(CUiTagsTest, GetLayerInfoReadsTheLayerTree) {
+    CKorvane& engine = StartOnStage(
+        "[lyc id=bg file=a.png left=3 top=4 alpha=128 xscale=150 rotate=30]\n"
+        "[lyc id=g.c file=b.png visible=0]\n"
+        "[anime id=g.w mode=init file=a.png]\n"
+        "[var name=f.before system=get_layer_info id=bg]\n[flip]\n"
+        "[var name=f.one system=get_layer_info id=bg]\n"
+        "[var name=f.all system=get_layer_info]\n"
+        "[var name=f.map system=get_layer_info style=map]\n"
+        "[var name=f.none system=get_layer_info id=nothing]\n[stop]\n",
+        2);
+    RunTo(engine, 1);
+    // Properties are read from what is shown: the new ones after the flip.
+    EXPECT_EQ(Variable(engine, "f.before.left"), "0");
+    EXPECT_EQ(Variable(engine, "f.one.left"), "3");
+    EXPECT_EQ(Variable(engine, "f.one.top"), "4");
+    EXPECT_EQ(Variable(engine, "f.one.width"), "8");
+    EXPECT_EQ(Variable(engine, "f.one.alpha"), "128");
+    EXPECT_EQ(Variable(engine, "f.one.xscale"), "150");
+    EXPECT_EQ(Variable(engine, "f.one.yscale"), "100");
+    EXPECT_EQ(Variable(engine, "f.one.rotate"), "30");
+    EXPECT_EQ(Variable(engine, "f.one.visible"), "1");
+    // Each layer before what lies inside it, siblings in drawing order.
+    EXPECT_EQ(Variable(engine, "f.all.size"), "4");
+    EXPECT_EQ(Variable(engine, "f.all.0.id"), "bg");
+    EXPECT_EQ(Variable(engine, "f.all.1.id"), "g");
+    EXPECT_EQ(Variable(engine, "f.all.2.id"), "g.c");
+    EXPECT_EQ(Variable(engine, "f.all.2.visible"), "0");
+    EXPECT_EQ(Variable(engine, "f.all.3.id"), "g.w");
+    EXPECT_EQ(Variable(engine, "f.all.3.width"), "8");
+    EXPECT_EQ(Variable(engine, "f.map.g.c.visible"), "0");
+    EXPECT_EQ(Variable(engine, "f.none.left"), "<none>");
+}
+
 }  // namespace
 
 }  // namespace korvane

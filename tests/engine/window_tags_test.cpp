@@ -243,6 +243,38 @@ TEST_F(CWindowTagsTest, IgnoredTagsChangeAndReportNothing) {
     EXPECT_EQ(Int(engine, "f.done"), 1);
 }
 
+TEST_F(CWindowTagsTest, WindowVarFunctionsAskTheShell) {
+    m_shell.fullScreen = true;
+    CKorvane& engine = Start(
+        "[var name=f.full system=fullscreen]\n[var name=f.min system=minimize]\n[stop]\n");
+    Frames(engine, 1);
+    EXPECT_EQ(Int(engine, "f.full"), 1);
+    EXPECT_EQ(Int(engine, "f.min"), 0);
+    m_shell.fullScreen = false;
+    m_shell.minimised = true;
+    engine.Dispatch([] {
+        CScriptBlock var("var", 0);
+        var.SetAttribute("name", "f.min");
+        var.SetAttribute("system", "minimize");
+        return var;
+    }(), false);
+    EXPECT_EQ(Int(engine, "f.min"), 1);
+}
+
+TEST_F(CWindowTagsTest, GetFontListsTheInstalledFamilies) {
+    CKorvane& engine = Start(
+        "[var name=f.fonts system=get_font]\n[var name=f.vertical system=get_font vertical=1]\n[stop]\n");
+    Frames(engine, 1);
+    // The fonts every install of the engine brings (the setup script installs them).
+    const int32_t count = Int(engine, "f.fonts.size");
+    bool gothic = false;
+    for (int32_t i = 0; i < count; ++i) {
+        gothic |= Text(engine, ("f.fonts." + std::to_string(i)).c_str()).find("IPA") != std::string::npos;
+    }
+    EXPECT_TRUE(gothic) << count << " families";
+    EXPECT_EQ(Int(engine, "f.vertical.size"), 0) << "no vertical faces on this desktop";
+}
+
 }  // namespace
 
 }  // namespace korvane
