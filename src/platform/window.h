@@ -68,6 +68,8 @@ public:
     virtual void SetPosition(int x, int y) = 0;
     virtual void SetClientSize(int width, int height) = 0;
     virtual void SetTitle(const std::string& title) = 0;
+    // The UTF-8 title as the window system has it (empty before Create).
+    virtual std::string GetTitle() = 0;
     virtual void Restore() = 0;
     virtual bool IsMinimised() = 0;
     virtual bool IsMaximised() = 0;

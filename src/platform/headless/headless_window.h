@@ -33,6 +33,7 @@ public:
     void SetPosition(int x, int y) override;
     void SetClientSize(int width, int height) override;
     void SetTitle(const std::string& title) override { m_title = title; }
+    std::string GetTitle() override { return m_title; }
     void Restore() override;
     bool IsMinimised() override { return m_minimised; }
     bool IsMaximised() override { return m_maximised; }

@@ -131,6 +131,8 @@ void CSdlWindow::SetTitle(const std::string& title) {
     if (m_window) SDL_SetWindowTitle(m_window, title.c_str());
 }
 
+std::string CSdlWindow::GetTitle() { return m_window ? std::string(SDL_GetWindowTitle(m_window)) : std::string(); }
+
 void CSdlWindow::Restore() {
     if (m_window) SDL_RestoreWindow(m_window);
 }

@@ -41,6 +41,7 @@ public:
     void SetPosition(int x, int y) override;
     void SetClientSize(int width, int height) override;
     void SetTitle(const std::string& title) override;
+    std::string GetTitle() override;
     void Restore() override;
     bool IsMinimised() override;
     bool IsMaximised() override;
