@@ -91,7 +91,6 @@ bool CDialog::Show(const TRect<int>& parentClient, const SDialogRequest& request
     } else {
         m_focus = kOk;
     }
-    m_dirty = true;
     Paint();
     return false;
 }
@@ -147,7 +146,9 @@ void CDialog::Update(uint32_t now) {
     }
     SInputEvent event;
     while (m_open && m_window.PopEvent(event)) HandleEvent(event, now);
-    if (m_open && m_dirty) Paint();
+    // Drawn every frame: a window system may lose the picture (covered,
+    // moved off screen) without telling, and the dialog is small.
+    if (m_open) Paint();
 }
 
 void CDialog::HandleEvent(const SInputEvent& event, uint32_t now) {
@@ -163,7 +164,6 @@ void CDialog::HandleEvent(const SInputEvent& event, uint32_t now) {
                 Answer(0, now);
             } else if (Contains(GetTextBoxRect(), event.point)) {
                 m_focus = kTextBox;
-                m_dirty = true;
             }
             return;
         case kKeySpace:
@@ -175,7 +175,7 @@ void CDialog::HandleEvent(const SInputEvent& event, uint32_t now) {
         default: break;
         }
     }
-    if (m_focus == kTextBox && m_field && m_field->HandleEvent(event, now)) m_dirty = true;
+    if (m_focus == kTextBox && m_field) m_field->HandleEvent(event, now);
 }
 
 void CDialog::MoveFocus() {
@@ -186,7 +186,6 @@ void CDialog::MoveFocus() {
     } else {
         m_focus = kTextBox;
     }
-    m_dirty = true;
 }
 
 void CDialog::Answer(int result, uint32_t now) {

@@ -57,7 +57,7 @@ public:
     void Close();
     bool IsOpen() const { return m_open; }
     // One frame: scripted answers, then the window's events, then the
-    // picture when something changed.
+    // picture.
     void Update(uint32_t now);
 
     EControl GetFocus() const { return m_focus; }
@@ -91,7 +91,6 @@ private:
     EControl m_focus = kOk;
     TPoint<int> m_size;
     CSurface m_picture;
-    bool m_dirty = true;
 };
 
 }  // namespace korvane

@@ -44,7 +44,6 @@ void FrameRect(ISurface& surface, const TRect<int>& rect, int thickness, uint32_
 }  // namespace
 
 void CDialog::Paint() {
-    m_dirty = false;
     ISurface& picture = m_picture;
     FillRect(picture, 0, 0, m_size.x, m_size.y, kFaceColour);
     const TRect<int> box = GetTextBoxRect();
