@@ -1,6 +1,7 @@
 // Fuzz target: the headless input-script reader, and the replay of what it accepts through the input objects.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             previous = frame;
             uint32_t now = uint32_t(uint64_t(frame) * 1000 / 60);
             device.AdvanceFrame(frame);
+            while (std::optional<SScriptedDialogAnswer> answer = device.TakeDialogAnswer()) {
+                if (answer->result != 0 && answer->result != 1) __builtin_trap();
+            }
             CInputEventRouter::Dispatch(device, {.input = &input, .touch = touch.get(), .textField = &field}, now);
             touch->Update(now);
             input.Update(now);

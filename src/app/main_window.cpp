@@ -32,8 +32,10 @@ CMainWindow::CMainWindow(SPlatform& platform, SEngineConfig engineConfig, SMainW
 }
 
 CMainWindow::~CMainWindow() {
-    // The engine and the renderer draw into the window: they go first.
+    // The engine and the renderer draw into the window and the shell's
+    // dialog lives in it: they go first.
     m_engine.reset();
+    m_shell.reset();
     m_renderer.reset();
     Destroy();
 }
@@ -43,7 +45,9 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     if (CGameWindow::Create(x, y, width, height, className, title, style)) return true;
     SetFixedAspect(m_options.fixedAspect);
     if (CreateRenderer()) return true;
+    m_shell = std::make_unique<CWindowShell>(m_platform, *this, [this] { return FrameTime(); });
     m_engine = std::make_unique<CKorvane>(m_engineConfig);
+    m_engine->SetShell(m_shell.get());
     // Window buttons go to the game's windowbutton handler unless the
     // embedder installed its own.
     if (!m_windowButton) {
@@ -144,9 +148,13 @@ bool CMainWindow::WriteAudioOut(const std::string& path) {
     return !headless || headless->WriteWave(path);
 }
 
+uint32_t CMainWindow::FrameTime() {
+    return m_platform.kind == EPlatformKind::Headless ? m_platform.clock->NowMs() : m_fps.GetCurrentTime();
+}
+
 void CMainWindow::Update() {
-    m_engine->Update(m_platform.kind == EPlatformKind::Headless ? m_platform.clock->NowMs()
-                                                                 : m_fps.GetCurrentTime());
+    if (m_shell) m_shell->Update();
+    m_engine->Update(FrameTime());
     if (m_engine->GetState() == EState::Exit) m_destroyPosted = true;
     if (m_platform.kind != EPlatformKind::Headless) m_fps.SetNoWait(m_engine->IsSkipping());
 }

@@ -9,6 +9,7 @@
 
 #include "app/game_application.h"
 #include "app/game_window.h"
+#include "app/window_shell.h"
 #include "engine/korvane.h"
 #include "gfx/graphics_renderer.h"
 #include "platform/platform.h"
@@ -52,6 +53,8 @@ public:
     void Render() override;
 
     CKorvane* Engine() { return m_engine.get(); }
+    // The engine's view of this window (title, dialog, addresses).
+    CWindowShell* Shell() { return m_shell.get(); }
     std::shared_ptr<IGraphicsRenderer> Renderer() { return m_renderer; }
     bool IsSoftware() const { return m_software; }
     void SetWindowButtonHandler(CWindowButtonHandler handler) { m_windowButton = std::move(handler); }
@@ -83,6 +86,10 @@ private:
     SPlatform& m_platform;
     SEngineConfig m_engineConfig;
     SMainWindowOptions m_options;
+    // The frame time the engine runs on.
+    uint32_t FrameTime();
+
+    std::unique_ptr<CWindowShell> m_shell;  // outlives the engine, not the window
     std::unique_ptr<CKorvane> m_engine;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     bool m_software = false;

@@ -7,6 +7,7 @@
 #include "display/stage.h"
 #include "display/tween_table.h"
 #include "engine/engine_pointer_state.h"
+#include "engine/engine_shell.h"
 #include "engine/vars/korvane_var_host.h"
 #include "engine/expr/korvane_variables.h"
 #include "engine/message_layers.h"
@@ -59,6 +60,8 @@ CKorvane::~CKorvane() {
     // Tweens keep their layers alive and layers their surfaces: tweens,
     // then the stage, then the surface manager.
     CTweenTable::Global().Clear();
+    // An open dialog would answer into an engine that is gone.
+    if (m_shell && m_shell->IsDialogOpen()) m_shell->CloseDialog();
     m_ime.reset();
     m_messages.reset();
     m_stage.reset();

@@ -33,6 +33,7 @@ class CMouseCursor;
 class CKorvaneKeyConfig;
 class CTextField;
 class CStage;
+class IDisplayObject;
 class CSurfaceManager;
 class CEnginePointerState;
 class CKorvaneLayer;
@@ -47,6 +48,7 @@ class CAudioMixer;
 class CSoundManager;
 class CErrorOverlay;
 class CSaveData;
+class IEngineShell;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -162,7 +164,14 @@ public:
     CSoundManager& EffectManager();
     // The handle on effect channel `id`; 0 when the channel has no sound.
     int EffectChannelHandle(const std::string& id) const;
+    // The ids of the effect channels that have had a sound, in byte order.
+    std::vector<std::string> EffectChannelIds() const;
     int MusicHandle() const { return m_musicHandle; }
+    // The application around the engine (window title and state, the
+    // dialog window, opening addresses); it must outlive the engine. Null:
+    // none (tools and tests).
+    void SetShell(IEngineShell* shell) { m_shell = shell; }
+    IEngineShell* Shell() { return m_shell; }
     CKorvaneKeyConfig& KeyConfig() { return *m_keyConfig; }
     // The text field of the ime tag while one is open.
     CTextField* TextField() { return m_textField.get(); }
@@ -419,6 +428,24 @@ private:
     // for a synchronised tween inside the set), ended by the tween's completion.
     void WaitForTween();
     void EndTweenWait();
+    // Sliders and frame animations (tags_ui.cpp).
+    void TagSlider(CScriptBlock& command, bool restoring);
+    void TagUiDelete(CScriptBlock& command, bool restoring);
+    void TagAnime(CScriptBlock& command, bool restoring);
+    // The image layer of one animation frame; null when reported.
+    std::shared_ptr<IDisplayObject> LoadAnimeFrame(const CScriptBlock& command);
+    // Window and system (tags_window.cpp).
+    void TagCaption(CScriptBlock& command, bool restoring);
+    void TagDialog(CScriptBlock& command, bool restoring);
+    void TagOpenBrowser(CScriptBlock& command, bool restoring);
+    void TagFile(CScriptBlock& command, bool restoring);
+    void TagIgnored(CScriptBlock& command, bool restoring);
+    // The dialog's answer: into the variables the dialog tag named, then
+    // the state before the dialog comes back.
+    void OnDialogClosed(int result, const std::string& utf8Text);
+    // A window button offered during the dialog: answered as Cancel with
+    // an empty text, then closed.
+    void DismissDialog();
     // Sound (tags_sound.cpp).
     void TagMusicPlay(CScriptBlock& command, bool restoring);
     void TagMusicStop(CScriptBlock& command, bool restoring);
@@ -509,6 +536,12 @@ private:
     std::map<std::string, CScriptBlock> m_savedEffectTags;
     SLuaHookNames m_luaHooks;
     CLuaHookCaller m_luaHookCaller;
+    IEngineShell* m_shell = nullptr;
+    // The open dialog's answer variable, text variable and text limit
+    // (characters; 0: none).
+    std::string m_dialogAnswerVar;
+    std::string m_dialogTextVar;
+    int32_t m_dialogTextLimit = 0;
 };
 
 }  // namespace korvane

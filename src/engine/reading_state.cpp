@@ -191,10 +191,7 @@ bool CKorvane::OfferWindowButton(int button) {
         break;
     case EState::Video:  // the video stops here once videos exist
     case EState::Http: PopState(); break;
-    case EState::Dialog:
-        // The dialog window closes here once it exists; its state ends with it.
-        PopState();
-        break;
+    case EState::Dialog: DismissDialog(); break;
     default:
         FinishRunningTransition();
         break;

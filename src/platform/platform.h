@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/address_opener.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/instance_guard.h"
@@ -25,6 +26,7 @@ struct SPlatform {
     std::unique_ptr<IClock> clock;
     std::unique_ptr<IPlatformWindow> window;
     std::unique_ptr<IAudioDevice> audio;
+    std::unique_ptr<IAddressOpener> addressOpener;
 };
 
 SPlatform CreatePlatform(EPlatformKind kind);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/rect.h"
+#include "platform/dialog_window.h"
 #include "platform/frame_presenter.h"
 #include "platform/input_device.h"
 
@@ -67,6 +68,8 @@ public:
     virtual void SetPosition(int x, int y) = 0;
     virtual void SetClientSize(int width, int height) = 0;
     virtual void SetTitle(const std::string& title) = 0;
+    // The UTF-8 title as the window system has it (empty before Create).
+    virtual std::string GetTitle() = 0;
     virtual void Restore() = 0;
     virtual bool IsMinimised() = 0;
     virtual bool IsMaximised() = 0;
@@ -83,6 +86,9 @@ public:
     // The keyboard, mouse, pad and touch device of this window, fed by
     // PollEvents; null before Create. Valid while the window exists.
     virtual IInputDevice* GetInputDevice() = 0;
+    // The dialog window that floats over this one (closed until opened);
+    // null before Create. Valid while the window exists.
+    virtual IDialogWindow* GetDialogWindow() = 0;
 };
 
 }  // namespace korvane

@@ -60,10 +60,9 @@ TEST(WriteStartupSystemVariables, WritesTheStartUpTable) {
     EXPECT_EQ(noTouch.GetString("s.windowstouch"), "0");
 }
 
-TEST(CopyrightNotices, NameTheEngineAndTheLinkedLibrariesInAscii) {
-    std::set<std::string> components;
-    for (const SCopyrightNotice& notice : CopyrightNotices()) components.emplace(notice.component);
-    EXPECT_EQ(components, (std::set<std::string>{"Korvane", "SDL2", "Boost", "zlib"}));
+// Which libraries they name is checked against the link line
+// (copyright_link_test.cpp).
+TEST(CopyrightNotices, NameTheEngineFirstInAscii) {
     EXPECT_EQ(CopyrightNotices().front().component, "Korvane");
     for (char c : CopyrightText()) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ TEST(CScriptedInputDevice, RejectsBadLinesWithTheirNumber) {
         {"1 touch-down 0", "line 1: X and Y must be numbers from -1000000 to 1000000"},
         {"1 focus 2", "line 1: focus takes 0 or 1"},
         {"1", "line 1: unknown event \"\""},
+        {"1 dialog", "line 1: dialog takes ok, cancel or text TEXT"},
+        {"1 dialog yes", "line 1: dialog takes ok, cancel or text TEXT"},
+        {"1 dialog ok now", "line 1: unexpected \"now\""},
     };
     for (const auto& [script, message] : cases) {
         std::vector<SScriptedInput> actions;
@@ -136,6 +140,30 @@ TEST(CScriptedInputDevice, RejectsBadLinesWithTheirNumber) {
         EXPECT_TRUE(CScriptedInputDevice::Parse(script, actions, error)) << script;
         EXPECT_EQ(error, message) << script;
     }
+}
+
+TEST(CScriptedInputDevice, DialogAnswersQueueInOrderUntilTaken) {
+    CScriptedInputDevice device = Loaded("2 dialog text Hanako Tanaka\n1 dialog cancel\n3 dialog text \n4 dialog ok\n");
+    EXPECT_FALSE(device.TakeDialogAnswer()) << "nothing before its frame";
+    device.AdvanceFrame(2);
+    std::optional<SScriptedDialogAnswer> first = device.TakeDialogAnswer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->result, 0);
+    EXPECT_FALSE(first->text);
+    std::optional<SScriptedDialogAnswer> second = device.TakeDialogAnswer();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->result, 1);
+    EXPECT_EQ(second->text, "Hanako Tanaka");
+    EXPECT_FALSE(device.TakeDialogAnswer());
+    device.AdvanceFrame(4);
+    std::optional<SScriptedDialogAnswer> empty = device.TakeDialogAnswer();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text, "") << "an empty text is a text";
+    std::optional<SScriptedDialogAnswer> ok = device.TakeDialogAnswer();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->result, 1);
+    EXPECT_FALSE(ok->text);
+    EXPECT_TRUE(Drain(device).empty()) << "answers are no input events";
 }
 
 TEST(CScriptedInputDevice, FailedLoadKeepsThePreviousScript) {

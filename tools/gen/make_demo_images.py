@@ -321,6 +321,25 @@ def stripes(path):
     c.save(path, alpha=False)
 
 
+def slider_track(path):
+    """320x24 slider track: a dark rounded groove with a light edge."""
+    width, height = 320, 24
+    c = Canvas(width, height)
+    frame = rounded_box(width / 2.0, height / 2.0, width / 2.0 - 1, 7, 7)
+    c.paint(frame, lambda px, py: rgb("d8d0ff", 0.95))
+    c.paint(lambda px, py: frame(px, py) + 2, lambda px, py: mix(rgb("141030"), rgb("302860"), px / width))
+    c.save(path)
+
+
+def slider_knob(path):
+    """24x24 slider handle: a light disc with a dark rim."""
+    c = Canvas(24, 24)
+    c.paint(lambda px, py: math.hypot(px - 12, py - 12) - 11, lambda px, py: rgb("302860"))
+    c.paint(lambda px, py: math.hypot(px - 12, py - 12) - 9,
+            lambda px, py: mix(rgb("fff0c0"), rgb("ffb060"), math.hypot(px - 9, py - 9) / 14.0))
+    c.save(path)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "demo", "image")
@@ -335,6 +354,10 @@ def main():
     button(os.path.join(out, "button.png"))
     hint(os.path.join(out, "hint.png"))
     stripes(os.path.join(out, "stripes.png"))
+    slider_track(os.path.join(out, "slider_track.png"))
+    slider_knob(os.path.join(out, "slider_knob.png"))
+    panel(os.path.join(out, "label_music.png"), 200, 40, "MUSIC", 3)
+    panel(os.path.join(out, "label_effects.png"), 200, 40, "EFFECTS", 3)
 
 
 if __name__ == "__main__":

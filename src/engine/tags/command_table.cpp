@@ -94,6 +94,9 @@ void CKorvane::RegisterCommands() {
         {"flip", &CKorvane::TagFlip},
         {"trans", &CKorvane::TagTransition},
         {"lyedit", &CKorvane::TagLayerEdit},
+        {"anime", &CKorvane::TagAnime},
+        {"slider", &CKorvane::TagSlider},
+        {"uidel", &CKorvane::TagUiDelete},
         {"keyconfig", &CKorvane::TagKeyConfig},
         {"mouse", &CKorvane::TagMouse},
         {"ime", &CKorvane::TagIme},
@@ -129,6 +132,14 @@ void CKorvane::RegisterCommands() {
         {"fontinit", &CKorvane::TagFontInit},
         {"font", &CKorvane::TagFont},
         {"/font", &CKorvane::TagFontEnd},
+        {"caption", &CKorvane::TagCaption},
+        {"dialog", &CKorvane::TagDialog},
+        {"openbrowser", &CKorvane::TagOpenBrowser},
+        {"file", &CKorvane::TagFile},
+        {"statusbar", &CKorvane::TagIgnored},
+        {"vibrate", &CKorvane::TagIgnored},
+        {"purchase", &CKorvane::TagIgnored},
+        {"trophy", &CKorvane::TagIgnored},
     };
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }

@@ -132,7 +132,7 @@ constexpr STagInfo kTags[] = {
     {"/tweenset", "", "", false},
     {"flip", "", "", false},
     {"trans", "type time rule vague input", "rule:image", false},
-    {"anime", "id mode file mask loop time " KV_LAYER_PROPERTIES, "", false},
+    {"anime", "id mode file mask loop time " KV_LAYER_PROPERTIES, "file:image mask:image", false},
     {"animedel", "id", "", false},
     {"slider", "id x y width height background_path controller_path var_min var_max var_name",
      "background_path:image controller_path:image", false},

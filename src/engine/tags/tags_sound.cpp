@@ -71,6 +71,12 @@ int CKorvane::EffectChannelHandle(const std::string& id) const {
     return channel->second;
 }
 
+std::vector<std::string> CKorvane::EffectChannelIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, handle] : m_effectChannels) ids.push_back(id);
+    return ids;
+}
+
 bool CKorvane::EffectChannelPlays(const std::string& id) const {
     const int handle = EffectChannelHandle(id);
     return handle != 0 && m_effects->GetState(handle) != 0;

@@ -3,7 +3,12 @@
 
 #include <ctime>
 
+#include "display/korvane_layer.h"
+#include "display/stage.h"
+#include "engine/engine_shell.h"
 #include "engine/korvane.h"
+#include "media/sound_manager.h"
+#include "text/installed_fonts.h"
 #include "engine/expr/korvane_variables.h"
 #include "engine/message_layers.h"
 #include "text/font_property.h"
@@ -46,6 +51,83 @@ std::optional<STagRecord> CKorvaneVarHost::MessageLayerTags(std::string_view lay
     }
     record.tags = found->second.pageRecord;
     return record;
+}
+
+bool CKorvaneVarHost::IsFullscreen() { return m_engine.Shell() && m_engine.Shell()->IsFullScreen(); }
+bool CKorvaneVarHost::IsMinimized() { return m_engine.Shell() && m_engine.Shell()->IsMinimised(); }
+
+namespace {
+
+SLayerInfo LayerInfoOf(const std::string& id, const IDisplayObject& layer) {
+    SLayerInfo info;
+    info.id = id;
+    info.left = layer.GetLeft();
+    info.top = layer.GetTop();
+    info.width = layer.GetWidth();
+    info.height = layer.GetHeight();
+    info.alpha = double(layer.GetAlpha()) * 255.0;
+    info.xscale = double(layer.GetXScale()) * 100.0;
+    info.yscale = double(layer.GetYScale()) * 100.0;
+    info.rotate = layer.GetRotate();
+    info.layermode = layer.GetLayerMode();
+    info.negative = layer.GetNegative() ? 1 : 0;
+    info.grayscale = layer.GetGrayscale() ? 1 : 0;
+    // The whole AARRGGBB word, as the integer scripts wrote.
+    info.colormultiply = double(int32_t(layer.GetColourMultiply()));
+    info.visible = layer.GetVisible() ? 1 : 0;
+    return info;
+}
+
+// Every layer below `group`, each before its children, siblings in the
+// order they are drawn, as the tags see them (back pages).
+void CollectLayers(const CLayerSet& group, const std::string& prefix, std::vector<SLayerInfo>& out) {
+    for (const auto& [name, child] : group.GetBackChildren()) {
+        const std::string id = prefix.empty() ? name : prefix + "." + name;
+        out.push_back(LayerInfoOf(id, *child));
+        if (auto set = std::dynamic_pointer_cast<CLayerSet>(child); set && set->GetKind() == CLayerSet::kGroup) {
+            CollectLayers(*set, id, out);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<SLayerInfo> CKorvaneVarHost::FindLayer(std::string_view id) {
+    if (!m_engine.Stage()) return std::nullopt;
+    std::shared_ptr<ILayer> layer = m_engine.Stage()->GetRoot()->FindChild(id);
+    if (!layer) return std::nullopt;
+    return LayerInfoOf(std::string(id), *layer);
+}
+
+std::vector<SLayerInfo> CKorvaneVarHost::ListLayers() {
+    std::vector<SLayerInfo> layers;
+    if (m_engine.Stage()) CollectLayers(*m_engine.Stage()->GetRoot(), "", layers);
+    return layers;
+}
+
+// The sounds are the effect channels, by their ids.
+std::optional<SSoundInfo> CKorvaneVarHost::FindSound(std::string_view id) {
+    const int handle = m_engine.EffectChannelHandle(std::string(id));
+    if (handle == 0) return std::nullopt;
+    CSoundManager& effects = m_engine.EffectManager();
+    SSoundInfo info;
+    info.id = std::string(id);
+    info.playing = effects.GetState(handle) != 0;
+    info.gain = effects.GetGain(handle, CSoundManager::kGainTag);
+    info.pan = effects.GetPan(handle);
+    return info;
+}
+
+std::vector<SSoundInfo> CKorvaneVarHost::ListSounds() {
+    std::vector<SSoundInfo> sounds;
+    for (const std::string& id : m_engine.EffectChannelIds()) {
+        if (std::optional<SSoundInfo> sound = FindSound(id)) sounds.push_back(std::move(*sound));
+    }
+    return sounds;
+}
+
+std::vector<std::string> CKorvaneVarHost::InstalledFontFamilies(bool monospace) {
+    return ListInstalledFontFamilies(monospace);
 }
 
 }  // namespace korvane

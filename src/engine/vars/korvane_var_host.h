@@ -1,7 +1,7 @@
 // The engine core as the var tag's host: its variables, error report,
-// random generator and start-up values. Window, text, backlog, layers,
-// sounds and fonts answer "absent" until those subsystems exist and
-// override the queries here.
+// random generator and start-up values, the window through the engine's
+// shell, the message layers, the layer tree, the effect channels and the
+// installed fonts. The backlog answers "absent" until it exists.
 #pragma once
 
 #include "engine/expr/random_generator.h"
@@ -26,6 +26,13 @@ public:
     SSize LogicalScreenSize() override;
     std::optional<SSizeF> CurrentMessageLayerSize() override;
     std::optional<STagRecord> MessageLayerTags(std::string_view layerId) override;
+    bool IsFullscreen() override;
+    bool IsMinimized() override;
+    std::optional<SLayerInfo> FindLayer(std::string_view id) override;
+    std::vector<SLayerInfo> ListLayers() override;
+    std::optional<SSoundInfo> FindSound(std::string_view id) override;
+    std::vector<SSoundInfo> ListSounds() override;
+    std::vector<std::string> InstalledFontFamilies(bool monospace) override;
 
 private:
     CKorvane& m_engine;

@@ -22,6 +22,7 @@ bool CHeadlessWindow::LoadInputScript(const std::string& path, std::string& erro
 }
 
 void CHeadlessWindow::Destroy() {
+    m_dialog.Close();
     m_created = false;
     m_shown = false;
     m_presenter.reset();

@@ -4,11 +4,13 @@
 // fails like a real one when asked, no frame (borders 0), full screen
 // covering the screen, maximise and minimise flags, events queued by the
 // caller (tests) and handed out by the next poll, frames kept by a
-// CHeadlessPresenter for screenshots, scripted keyboard, mouse and touch.
+// CHeadlessPresenter for screenshots, scripted keyboard, mouse and touch,
+// a dialog window answered by the input script.
 #pragma once
 
 #include <memory>
 
+#include "platform/headless/headless_dialog_window.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/headless/scripted_input_device.h"
 #include "platform/window.h"
@@ -31,6 +33,7 @@ public:
     void SetPosition(int x, int y) override;
     void SetClientSize(int width, int height) override;
     void SetTitle(const std::string& title) override { m_title = title; }
+    std::string GetTitle() override { return m_title; }
     void Restore() override;
     bool IsMinimised() override { return m_minimised; }
     bool IsMaximised() override { return m_maximised; }
@@ -40,6 +43,8 @@ public:
     // Scripted input (see scripted_input_device.h): each PollEvents is one
     // frame, the first is frame 0.
     IInputDevice* GetInputDevice() override { return m_created ? m_input.get() : nullptr; }
+    IDialogWindow* GetDialogWindow() override { return m_created ? &m_dialog : nullptr; }
+    CHeadlessDialogWindow& Dialog() { return m_dialog; }
     // Reads an input script for the window; true with `error` on failure.
     bool LoadInputScript(const std::string& path, std::string& error);
 
@@ -70,6 +75,7 @@ private:
     // Lives as long as the window object, so a script loaded before the
     // window is created plays in it.
     std::unique_ptr<CScriptedInputDevice> m_input = std::make_unique<CScriptedInputDevice>(TPoint<int>{});
+    CHeadlessDialogWindow m_dialog{m_input.get()};
     uint32_t m_frame = 0;
 };
 

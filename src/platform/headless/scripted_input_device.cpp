@@ -72,6 +72,7 @@ public:
         if (event == "touch-move") return Touch(EScriptedAction::TouchMove, true);
         if (event == "touch-up") return Touch(EScriptedAction::TouchUp, false);
         if (event == "focus") return Focus();
+        if (event == "dialog") return Dialog();
         return "unknown event \"" + std::string(event) + "\"";
     }
 
@@ -152,6 +153,20 @@ private:
         if (!on) return "focus takes 0 or 1";
         if (std::string e = End(); !e.empty()) return e;
         Emit(EScriptedAction::Focus, int(*on));
+        return "";
+    }
+
+    std::string Dialog() {
+        std::string_view answer = NextField(m_rest);
+        if (answer == "text") {
+            m_base.text = std::string(m_rest);
+            m_base.hasPoint = true;  // marks the text as given (it may be empty)
+            Emit(EScriptedAction::Dialog, 1);
+            return "";
+        }
+        if (answer != "ok" && answer != "cancel") return "dialog takes ok, cancel or text TEXT";
+        if (std::string e = End(); !e.empty()) return e;
+        Emit(EScriptedAction::Dialog, answer == "ok" ? 1 : 0);
         return "";
     }
 
@@ -327,7 +342,21 @@ void CScriptedInputDevice::Apply(const SScriptedInput& action) {
         case EScriptedAction::Focus:
             m_focus = action.code != 0;
             return;
+        case EScriptedAction::Dialog: {
+            SScriptedDialogAnswer answer;
+            answer.result = action.code;
+            if (action.hasPoint) answer.text = action.text;
+            m_dialogAnswers.push_back(std::move(answer));
+            return;
+        }
     }
+}
+
+std::optional<SScriptedDialogAnswer> CScriptedInputDevice::TakeDialogAnswer() {
+    if (m_dialogAnswers.empty()) return std::nullopt;
+    SScriptedDialogAnswer answer = std::move(m_dialogAnswers.front());
+    m_dialogAnswers.pop_front();
+    return answer;
 }
 
 bool CScriptedInputDevice::IsKeyDown(int code) const {

@@ -24,6 +24,13 @@
 //   touch-move ID X Y
 //   touch-up ID [X Y]      lifts the finger (gestures use its last move)
 //   focus 0|1              the game window loses or gains the focus
+//   dialog ok|cancel       answers the dialog window with OK or Cancel
+//   dialog text TEXT       types UTF-8 TEXT (the rest of the line) into
+//                          the dialog's text field, replacing its text,
+//                          and answers OK. An answer waits until a
+//                          dialog is open and is taken by the next one
+//                          (at once: the half-second guard of the
+//                          dialog's keys does not apply)
 // BUTTON is left, right, middle, x1 or x2. NAME is a key name of
 // platform/input_device.h (RETURN, ESCAPE, SPACE, A, F1, PAD1, ...) or a
 // code 0-319. Coordinates are window client pixels.
@@ -38,10 +45,12 @@
 #include <bitset>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dialog_window.h"
 #include "platform/input_device.h"
 
 namespace korvane {
@@ -57,13 +66,14 @@ enum class EScriptedAction : uint8_t {
     TouchMove,
     TouchUp,
     Focus,
+    Dialog,
 };
 
 // One primitive action; a click or a key line becomes two of them.
 struct SScriptedInput {
     uint32_t frame = 0;
     EScriptedAction action = EScriptedAction::Move;
-    int code = 0;            // key code; the wheel direction (1, -1); focus 0/1
+    int code = 0;            // key code; the wheel direction (1, -1); focus 0/1; dialog answer 1/0
     bool hasPoint = false;   // whether `point` is given (buttons, touch-up)
     TPoint<int> point;
     int64_t touchId = 0;
@@ -109,6 +119,9 @@ public:
     void StartTextInput() override { m_textInput = true; }
     void StopTextInput() override { m_textInput = false; }
     bool IsTextInputStarted() const { return m_textInput; }
+    // The oldest dialog answer the script gave so far (the dialog window
+    // takes it while a dialog is open).
+    std::optional<SScriptedDialogAnswer> TakeDialogAnswer();
 
 private:
     void Apply(const SScriptedInput& action);
@@ -123,6 +136,7 @@ private:
     std::vector<SScriptedInput> m_actions;
     size_t m_next = 0;
     std::deque<SInputEvent> m_events;
+    std::deque<SScriptedDialogAnswer> m_dialogAnswers;
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/sdl/sdl_dialog_window.h"
 #include "platform/sdl/sdl_input_device.h"
 #include "platform/sdl/sdl_presenter.h"
 
@@ -86,6 +87,7 @@ void CSdlWindow::Show() {
 }
 
 void CSdlWindow::Destroy() {
+    m_dialog.reset();
     m_presenter.reset();
     m_input.reset();
     if (m_window) {
@@ -129,6 +131,8 @@ void CSdlWindow::SetTitle(const std::string& title) {
     if (m_window) SDL_SetWindowTitle(m_window, title.c_str());
 }
 
+std::string CSdlWindow::GetTitle() { return m_window ? std::string(SDL_GetWindowTitle(m_window)) : std::string(); }
+
 void CSdlWindow::Restore() {
     if (m_window) SDL_RestoreWindow(m_window);
 }
@@ -154,6 +158,7 @@ void CSdlWindow::PollEvents(std::vector<SWindowEvent>& events) {
     if (!m_videoReady) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (m_dialog && m_dialog->HandleEvent(event)) continue;
         if (m_input) m_input->HandleEvent(event);
         Translate(event, events);
     }
@@ -221,6 +226,12 @@ void CSdlWindow::Translate(const SDL_Event& event, std::vector<SWindowEvent>& ev
 }
 
 IInputDevice* CSdlWindow::GetInputDevice() { return m_input.get(); }
+
+IDialogWindow* CSdlWindow::GetDialogWindow() {
+    if (!m_window) return nullptr;
+    if (!m_dialog) m_dialog = std::make_unique<CSdlDialogWindow>(m_window);
+    return m_dialog.get();
+}
 
 std::shared_ptr<IFramePresenter> CSdlWindow::CreatePresenter() {
     if (!m_window) return nullptr;

@@ -2,7 +2,7 @@
 //
 // Supports: hidden creation and show, frameless/resizable styles, outer
 // position with the frame's border sizes (0 until a window manager has
-// framed the window), borderless full screen on the window's display
+// framed the window), the dialog window over it, borderless full screen on the window's display
 // (SDL_WINDOW_FULLSCREEN_DESKTOP: the display mode never changes), the
 // events of SWindowEvent, the window's input device fed from the same
 // event pass, frames through CSdlPresenter. No modal loops: X11 and Wayland
@@ -18,6 +18,7 @@ union SDL_Event;
 
 namespace korvane {
 
+class CSdlDialogWindow;
 class CSdlInputDevice;
 class CSdlPresenter;
 
@@ -40,6 +41,7 @@ public:
     void SetPosition(int x, int y) override;
     void SetClientSize(int width, int height) override;
     void SetTitle(const std::string& title) override;
+    std::string GetTitle() override;
     void Restore() override;
     bool IsMinimised() override;
     bool IsMaximised() override;
@@ -47,6 +49,7 @@ public:
     void PollEvents(std::vector<SWindowEvent>& events) override;
     std::shared_ptr<IFramePresenter> CreatePresenter() override;
     IInputDevice* GetInputDevice() override;
+    IDialogWindow* GetDialogWindow() override;
 
 private:
     void Translate(const SDL_Event& event, std::vector<SWindowEvent>& events);
@@ -58,6 +61,7 @@ private:
     SDL_Window* m_window = nullptr;
     std::shared_ptr<CSdlPresenter> m_presenter;
     std::unique_ptr<CSdlInputDevice> m_input;
+    std::unique_ptr<CSdlDialogWindow> m_dialog;  // gets its window's events first
 };
 
 }  // namespace korvane

@@ -1,0 +1,45 @@
+// CWindowShell: the engine's view of the game window, its dialog window and the desktop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/dialog.h"
+#include "app/game_window.h"
+#include "engine/engine_shell.h"
+#include "platform/platform.h"
+
+namespace korvane {
+
+class CWindowShell final : public IEngineShell {
+public:
+    // `platform` and `window` must outlive the shell; `now` gives the
+    // frame time the dialog's half-second guard counts in.
+    CWindowShell(SPlatform& platform, CGameWindow& window, std::function<uint32_t()> now);
+
+    void SetTitle(const std::string& utf8Title) override;
+    bool IsFullScreen() override { return m_window.IsFullScreen(); }
+    bool IsMinimised() override;
+    bool ShowDialog(const SDialogRequest& request, FDialogClosed onClose) override;
+    void CloseDialog() override;
+    bool IsDialogOpen() override { return m_dialog && m_dialog->IsOpen(); }
+    bool OpenAddress(const std::string& address) override;
+
+    // Once per frame, after the window's events were read: the dialog's
+    // answers, keys and picture.
+    void Update();
+    // The dialog, once one was shown (tests).
+    CDialog* Dialog() { return m_dialog.get(); }
+
+private:
+    // The game window's client area in screen pixels, restoring a
+    // minimised window first; empty when it has none.
+    TRect<int> ParentClientArea();
+
+    SPlatform& m_platform;
+    CGameWindow& m_window;
+    std::function<uint32_t()> m_now;
+    std::unique_ptr<CDialog> m_dialog;
+};
+
+}  // namespace korvane
