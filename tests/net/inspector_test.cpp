@@ -44,6 +44,9 @@ uint16_t FreePort() {
 // nothing, so reading stops once the announced body is in).
 std::string Request(uint16_t port, const std::string& request) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    // A server that never answers fails the test instead of holding it.
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -95,17 +98,25 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> arguments = {KORVANE_BINARY, game, "--headless", "--frames", "2000000000"};
+        std::vector<std::string> arguments = {KORVANE_BINARY, game, "--headless", "--frames", "2000000000",
+                                              "--debug-mode", "1", "--debug-level", "1"};
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        posix_spawn(&m_pid, KORVANE_BINARY, &actions, nullptr, argv.data(), environ);
+        if (posix_spawn(&m_pid, KORVANE_BINARY, &actions, nullptr, argv.data(), environ) != 0) m_pid = 0;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~CRunningEngine() {
+        if (m_pid <= 0) return;  // never kill(0): that is the whole process group
         kill(m_pid, SIGKILL);
         int status = 0;
         waitpid(m_pid, &status, 0);
+    }
+    bool Started() const { return m_pid > 0; }
+    // Whether the program is still running (false once it ended).
+    bool Running() const {
+        int status = 0;
+        return m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == 0;
     }
     CRunningEngine(const CRunningEngine&) = delete;
     CRunningEngine& operator=(const CRunningEngine&) = delete;
@@ -121,8 +132,11 @@ protected:
         m_game.Write("system.ini", "[WINDOWS]\nWIDTH=160\nHEIGHT=120\nCHARSET=UTF-8\nNO_SAVE=1\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n");
         WriteScript("first");
         m_engine = std::make_unique<CRunningEngine>(m_game.Path(), m_game.Path() + "/err.txt");
-        // The server answers once the script ran its debug tag; the token is in the log.
-        for (int attempt = 0; attempt < 6000 && m_token.empty(); ++attempt) {
+        ASSERT_TRUE(m_engine->Started());
+        // The server answers once the script ran its debug tag; the token is
+        // in the log. A loaded machine may take long to start the program.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_token.empty() && std::chrono::steady_clock::now() < deadline && m_engine->Running()) {
             std::ifstream err(m_game.Path() + "/err.txt");
             const std::string log((std::istreambuf_iterator<char>(err)), {});
             std::smatch match;
@@ -130,7 +144,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::ifstream err(m_game.Path() + "/err.txt");
-        ASSERT_FALSE(m_token.empty()) << "the engine logged no token: " << std::string((std::istreambuf_iterator<char>(err)), {});
+        ASSERT_FALSE(m_token.empty()) << "the engine logged no token (running: " << m_engine->Running() << "): " << std::string((std::istreambuf_iterator<char>(err)), {});
     }
     void WriteScript(const std::string& marker) {
         m_game.Write("main.iet", "[var name=\"f.hero\" data=\"Aoi\"]\n"

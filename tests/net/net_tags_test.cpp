@@ -4,6 +4,12 @@
 // a save with a data server, and the debug tag's server answers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "engine/engine_fixture.h"
@@ -204,6 +210,72 @@ TEST_F(NetTags, DebugTagStartsTheServerOnlyInsideThePortRange) {
     }
     // The token goes to the log with the address.
     EXPECT_TRUE(Logged("debug server: http://127.0.0.1:49151/#token="));
+}
+
+// One request to the engine's debugging server, polled by engine frames.
+std::string AskServer(CKorvane& engine, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(engine.Net().Server()->Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    for (int frame = 0; frame < 20000; ++frame) {
+        engine.Update(uint32_t(frame * 16));
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 1) > 0) {
+            char buffer[4096];
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            answer.append(buffer, size_t(got));
+            const size_t end = answer.find("\r\n\r\n");
+            const size_t at = answer.find("Content-Length: ");
+            if (end != std::string::npos && at != std::string::npos &&
+                answer.size() >= end + 4 + std::stoul(answer.substr(at + 16))) {
+                break;
+            }
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+TEST_F(NetTags, PostedLuaGoesToTheLuaHostsRunner) {
+    CKorvane& engine = Run("[var name=f.x data=1]\n[stop]\n", 1);
+    engine.Net().StartServer(0, "");
+    ASSERT_NE(engine.Net().Server()->Port(), 0);
+    const std::string token = engine.Net().Token();
+    const std::string lua = "POST /lua/greet/Aoi HTTP/1.1\r\nContent-Length: 16\r\nX-Korvane-Token: " + token +
+                            "\r\n\r\nfunction f() end";
+    // Without a Lua host nothing runs, and the answer says so.
+    EXPECT_EQ(AskServer(engine, lua).substr(0, 33), "HTTP/1.1 503 Service Unavailable\r");
+    std::string chunk, function;
+    std::vector<std::string> arguments;
+    engine.SetLuaChunkRunner([&](const std::string& c, const std::string& f, const std::vector<std::string>& a,
+                                 std::string& result) {
+        chunk = c;
+        function = f;
+        arguments = a;
+        result = "hello " + a.at(0);
+        return false;
+    });
+    const std::string answer = AskServer(engine, lua);
+    EXPECT_EQ(answer.substr(0, 13), "HTTP/1.1 200\r");
+    EXPECT_EQ(answer.substr(answer.size() - 9), "hello Aoi");
+    EXPECT_EQ(chunk, "function f() end");
+    EXPECT_EQ(function, "greet");
+    // Without the token the runner is never called.
+    chunk.clear();
+    const std::string refused = AskServer(engine, "POST /lua/greet HTTP/1.1\r\nContent-Length: 3\r\n\r\nx()");
+    EXPECT_EQ(refused.substr(0, 22), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(chunk, "");
+    // The spec's routes read the engine.
+    const std::string var = AskServer(engine, "GET /var/f.x,f.none HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(var.substr(var.find("\r\n\r\n") + 4), "{\n\t\"f.x\": \"1\",\n\t\"f.none\": \"undefined\"\n}\n");
+    const std::string trace = AskServer(engine, "GET /trace HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(trace.substr(trace.find("\r\n\r\n") + 4), "main.iet(2): \n");
 }
 
 }  // namespace

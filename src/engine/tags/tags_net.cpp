@@ -111,6 +111,8 @@ CKorvaneNet& CKorvane::Net() {
 }
 
 void CKorvane::PollDebugger() {
+    // Debug mode 2 from start-up opens the channel as the tag does.
+    if (m_debugMode == 2) Net().OpenChannel();
     if (m_net) m_net->Poll();
 }
 
