@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev zlib1g-dev libboost-dev libpng-dev libssl-dev libjpeg-dev
   xvfb xauth
   libvorbis-dev
+  chromium chromium-driver
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
 )
 

@@ -10,6 +10,7 @@
 #include "engine/engine_shell.h"
 #include "engine/vars/korvane_var_host.h"
 #include "engine/expr/korvane_variables.h"
+#include "engine/korvane_net.h"
 #include "engine/message_layers.h"
 #include "fs/encoding.h"
 #include "input/ime.h"
@@ -57,6 +58,9 @@ CKorvane::CKorvane(SEngineConfig config)
 }
 
 CKorvane::~CKorvane() {
+    // The debugger learns that the engine ends.
+    if (m_net) m_net->SendExit();
+    m_logTap = nullptr;
     // Tweens keep their layers alive and layers their surfaces: tweens,
     // then the stage, then the surface manager.
     CTweenTable::Global().Clear();

@@ -49,6 +49,7 @@ class CSoundManager;
 class CErrorOverlay;
 class CSaveData;
 class IEngineShell;
+class CKorvaneNet;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -240,6 +241,20 @@ public:
     // Debug mode 2 collects lines for the debugger channel.
     std::string TakeLogBuffer();
 
+    // Posted Lua from the debugging server; the Lua host installs it. Runs
+    // `chunk`, then calls the global `function` with `arguments`; `result`
+    // receives its result, or the error text when it returns true.
+    using CLuaChunkRunner = std::function<bool(const std::string& chunk, const std::string& function,
+                                               const std::vector<std::string>& arguments, std::string& result)>;
+    void SetLuaChunkRunner(CLuaChunkRunner runner) { m_luaChunkRunner = std::move(runner); }
+    const CLuaChunkRunner& LuaChunkRunner() const { return m_luaChunkRunner; }
+    // The network side (korvane_net.h): HTTP requests, the debugging
+    // server and the debugger channel; made on first use.
+    CKorvaneNet& Net();
+    // Receives every log call (level, engine text) before the debug mode
+    // and level are applied; the debugging server's log view.
+    void SetLogTap(std::function<void(int level, const std::string& text)> tap) { m_logTap = std::move(tap); }
+
     // Runs `callback` once at the next frame, before the script loop.
     void PostCallback(std::function<void()> callback) { m_posted.push_back(std::move(callback)); }
 
@@ -343,6 +358,15 @@ private:
     void TagDebug(CScriptBlock& command, bool restoring);
     void TagDebugPrint(CScriptBlock& command, bool restoring);
     void TagDebugReload(CScriptBlock& command, bool restoring);
+    // Network (tags_net.cpp).
+    void TagHttpGet(CScriptBlock& command, bool restoring);
+    void TagHttpPost(CScriptBlock& command, bool restoring);
+    void TagUnison(CScriptBlock& command, bool restoring);
+    void StartHttpRequest(const CScriptBlock& command, bool post);
+    // The wait of state 8: cancellation or the request's completion.
+    void CheckHttpWait();
+    // The debug tag's "server", "server_root" and mode 2's channel.
+    void StartDebugNetwork(const CScriptBlock& command);
     // Variables (tags_var.cpp).
     void TagVar(CScriptBlock& command, bool restoring);
     // Layers (tags_layer.cpp).
@@ -542,6 +566,11 @@ private:
     std::string m_dialogAnswerVar;
     std::string m_dialogTextVar;
     int32_t m_dialogTextLimit = 0;
+    CLuaChunkRunner m_luaChunkRunner;
+    std::function<void(int, const std::string&)> m_logTap;
+    std::unique_ptr<CKorvaneNet> m_net;
+
+    friend class CKorvaneNet;  // the debugging server reads the call stack and reloads
 };
 
 }  // namespace korvane

@@ -59,6 +59,7 @@ const char* StateWords(EState state) {
 }  // namespace
 
 void CKorvane::Log(int level, const std::string& message) {
+    if (m_logTap) m_logTap(level, message);
     if (m_debugMode == 0 || m_debugLevel < level) return;
     std::string text(m_callStack.size() * 2, ' ');
     // Built-in messages in the selected language; parser warnings arrive as

@@ -45,7 +45,6 @@ void CKorvane::ReportFrameFailure(const std::string& message) {
 }
 
 // Frame steps of subsystems still to come: each is filled in by its own.
-void CKorvane::PollDebugger() {}
 void CKorvane::CallEnterFrameHook() {}
 
 void CKorvane::RunPostedCallbacks() {

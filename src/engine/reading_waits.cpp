@@ -206,9 +206,12 @@ void CKorvane::CheckModalState() {
             ShowWindowLayers();
         }
         break;
+    case EState::Http:
+        CheckHttpWait();
+        break;
     default:
-        // Video (7) and Http (8) end through their own objects' checks once
-        // those exist; until then only OfferWindowButton leaves them.
+        // Video (7) ends through its own object's check once that exists;
+        // until then only OfferWindowButton leaves it.
         break;
     }
 }

@@ -5,11 +5,12 @@
 
 namespace korvane {
 
-// debug: sets the debug mode and the log level (each when given).
+// debug: sets the debug mode and the log level (each when given); starts
+// the debugging server and the debugger channel (tags_net.cpp).
 void CKorvane::TagDebug(CScriptBlock& command, bool) {
     if (HasAttr(command, "mode")) m_debugMode = AttrInt(command, "mode");
     if (HasAttr(command, "level")) m_debugLevel = AttrInt(command, "level");
-    // "server" and "server_root" start the debugging server once it exists.
+    StartDebugNetwork(command);
 }
 
 // debugprint: writes "file(line): data" to the log at "level" (default 0).
