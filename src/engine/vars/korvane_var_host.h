@@ -26,6 +26,8 @@ public:
     SSize LogicalScreenSize() override;
     std::optional<SSizeF> CurrentMessageLayerSize() override;
     std::optional<STagRecord> MessageLayerTags(std::string_view layerId) override;
+    int32_t BacklogPageCount() override;
+    std::optional<STagRecord> BacklogPageTags(int32_t page) override;
 
 private:
     CKorvane& m_engine;
