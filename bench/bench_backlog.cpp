@@ -21,6 +21,7 @@
 #include "platform/headless/headless_presenter.h"
 #include "text/backlog.h"
 #include "text/font_glyph_source.h"
+#include "text/text_chars.h"
 
 // Live heap bytes, counted by the global allocation functions.
 namespace {
