@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +284,27 @@ TEST_F(CBackLogTest, ADamagedPayloadChangesNothingAndTooManyPagesAreCut) {
     EXPECT_TRUE(damaged.Failed());
     ASSERT_EQ(kept.PageCount(), 1u);
     EXPECT_EQ(kept.Page(0).annotation, "mine");
+}
+
+// Writes the seed of the backlog fuzz target:
+// korvane_tests_text --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeed'
+// with KORVANE_BACKLOG_SEED naming the file.
+TEST_F(CBackLogTest, DISABLED_WriteFuzzSeed) {
+    const char* path = std::getenv("KORVANE_BACKLOG_SEED");
+    ASSERT_NE(path, nullptr);
+    m_backlog->AddPage({m_style}, {Tag("voice", {{"file", "v"}}), Print("あい"), Tag("/voice"), Tag("rt"),
+                                   Tag("font", {{"size", "10"}}), Tag("ruby", {{"text", "かん"}}), Print("漢"),
+                                   Tag("/ruby"), Tag("/font")},
+                       true, "note", *m_message);
+    AddPage("second");
+    STextTweenInfo info;
+    info.property = kTextTweenAlpha;
+    m_backlog->tweenLists["backlog_down_in"].push_back(info);
+    CSerializer writer(ESerialLayout::SaveFile, 64);
+    writer.Write(*m_backlog);
+    const std::vector<uint8_t> payload = writer.Finish();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(payload.data()),
+                                                std::streamsize(payload.size()));
 }
 
 }  // namespace
