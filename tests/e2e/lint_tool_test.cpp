@@ -2,6 +2,7 @@
 // labels and handler targets of a whole game, the summary line and the JSON form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,15 @@ TEST(KorvaneToolLint, ReportsWarningsAndMissingTargets) {
 }
 
 TEST(KorvaneToolLint, BundledDemoIsClean) {
-    SProgramResult result = Tool({"lint", std::string(KORVANE_TEST_GAMES_DIR) + "/../../demo"});
+    const std::string demo = std::string(KORVANE_TEST_GAMES_DIR) + "/../../demo";
+    SProgramResult result = Tool({"lint", demo});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, "3 files, 0 errors, 0 warnings\n");
+    // Every scenario of the demo is checked, however many scenes it has.
+    int scripts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+        if (entry.path().extension() == ".iet") ++scripts;
+    }
+    EXPECT_EQ(result.out, std::to_string(scripts) + " files, 0 errors, 0 warnings\n");
 }
 
 TEST(KorvaneToolLint, ChecksThePackedGameAndLetsPlainFilesWin) {
