@@ -112,6 +112,12 @@ void BM_OpenFirstPage(benchmark::State& state) {
         return;
     }
     scene.stage->SetMessageLayer("backlog", scene.message);
+    // The glyphs of the page are in the cache, as after the page was read.
+    scene.backlog->OpenPages(scene.message);
+    scene.stage->Update();
+    scene.stage->Render();
+    scene.backlog->CloseView();
+    scene.stage->Update();
     for (auto _ : state) {
         scene.backlog->OpenPages(scene.message);
         scene.stage->Update();
