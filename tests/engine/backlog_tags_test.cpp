@@ -212,5 +212,31 @@ TEST_F(CBacklogTagsTest, TheBacklogsGameSaveFieldsRoundTrip) {
     EXPECT_EQ(loaded.Backlog().PageCount(), 1u);
 }
 
+// What a load does with a page that had links: the page record replayed
+// through the handlers with the restoring flag brings the links back,
+// with the file the original tag defaulted to.
+TEST_F(CBacklogTagsTest, AReplayedPageRecordHasWorkingLinksAgain) {
+    const std::string script = "[chgmsg id=msg]\n[link label=yes]はい[/link][@]\n[stop]\n*yes\n"
+                               "[debugprint data=\"chose yes\"]\n[stop]\n";
+    CKorvane& saved = Start(script);
+    const std::vector<CScriptBlock> record = saved.MessageLayers().Current()->pageRecord;
+
+    CKorvane& loaded = Start(script);
+    loaded.Dispatch(CScriptBlock("rp", 0), true);
+    ClearLines();
+    for (const CScriptBlock& tag : record) {
+        if (tag.GetName() != "@") loaded.Dispatch(tag, true);
+    }
+    auto* layer = dynamic_cast<CLinkableTextLayer*>(loaded.CurrentTextLayer().get());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetLinks().size(), 1u);
+    EXPECT_EQ(layer->GetLinks()[0]->chars.size(), 2u);
+    // Replaying records nothing again.
+    EXPECT_EQ(loaded.MessageLayers().Current()->pageRecord.size(), 0u);
+    layer->GetLinks()[0]->action();
+    RunTo(loaded, m_frame + 2);
+    EXPECT_THAT(Lines(), Contains(HasSubstr("chose yes")));
+}
+
 }  // namespace
 }  // namespace korvane
