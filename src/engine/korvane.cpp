@@ -24,6 +24,7 @@
 #include "media/audio_mixer.h"
 #include "media/sound_manager.h"
 #include "save/save_data.h"
+#include "text/backlog.h"
 
 namespace korvane {
 
@@ -90,6 +91,14 @@ bool CKorvane::Boot(bool restart) {
     ResetTransition();  // its tween went with the table
     m_tweenTags.reset();
     ResetMessageLayers();
+    // The pages stay; the view closes and the backlog's settings restart.
+    HideClickGlyph();
+    m_clickGlyph = SClickGlyphState();
+    m_backlogSettings = SBacklogSettings();
+    if (m_backlog) {
+        m_backlog->CloseView();
+        for (auto& [name, list] : m_backlog->tweenLists) list.clear();
+    }
     // A restart begins with an empty layer tree.
     if (restart && m_renderer) SetRenderer(m_renderer);
     while (m_variables->ScopeCount() > 0) m_variables->PopScope();  // each call's scope went with it
@@ -124,6 +133,7 @@ void CKorvane::SetState(EState state) {
         m_caret.deadline = 0;
         m_caret.waitTime = m_caret.waitText = m_caret.waitTextDone = false;
         m_caret.waitSound = m_caret.waitVideo = false;
+        HideClickGlyph();
     } else if (state == EState::WindowHidden) {
         RunEventHandler(m_reading.slots[kEventHideIn]);
     } else if (state == EState::Backlog) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backlog_settings.h"
 #include "engine/caret.h"
 #include "engine/lua_hooks.h"
 #include "engine/reading_state.h"
@@ -50,6 +51,8 @@ class CErrorOverlay;
 class CSaveData;
 class IEngineShell;
 class CKorvaneNet;
+class CBackLog;
+class CSerializer;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -228,6 +231,14 @@ public:
     void LoadSystemData();
     bool SaveSystemData(bool force);
     CSaveData& SaveData() { return *m_saveData; }
+    // The backlog (made on first use) and its switches.
+    CBackLog& Backlog();
+    const SBacklogSettings& BacklogSettings() const { return m_backlogSettings; }
+
+    // Game-save fields owned by the backlog: 62, 52, 61, 17, 37, 20, then
+    // 31 (the backlog itself) only with `includeBacklog`.
+    void SerializeBacklogFields(CSerializer& serializer, bool includeBacklog) const;
+    void DeserializeBacklogFields(CSerializer& serializer);
 
     // Lua hooks (lua_hooks.h): the names are set from Lua and saved with
     // every game save; the Lua host installs the caller. CallLuaHook calls
@@ -306,7 +317,7 @@ private:
     void SetStatus(const char* name, bool on);
     void ShowAutoModeIndicator(bool shown);
     // Hides the hide set and the message layers (state 5 and the backlog), and shows them again.
-    void HideWindowLayers();
+    void HideWindowLayers(const std::vector<std::string>& names);
     void ShowWindowLayers();
     void LeaveWindowHidden();
     void UpdateInputBlock();
@@ -427,6 +438,8 @@ private:
     void TagSceneTween(CScriptBlock& command, bool restoring);
     SMessageLayerState* MessageLayerFor(const CScriptBlock& command);
     void SwitchMessageLayer(const CScriptBlock& command, const std::string& name);
+    // The message layer `name`, made when missing; null without a stage.
+    SMessageLayerState* EnsureMessageLayer(const std::string& name);
     // Save-data seam: the tag joins the current page's record unless replayed.
     void RecordText(const CScriptBlock& command, bool restoring);
     void QueueNewPage(CScriptBlock again);
@@ -440,6 +453,33 @@ private:
     void TagAvoid(CScriptBlock& command, bool restoring);
     void TagSetOnEvent(CScriptBlock& command, bool restoring);
     void TagDelOnEvent(CScriptBlock& command, bool restoring);
+    // Links in text (tags_link.cpp).
+    void TagLink(CScriptBlock& command, bool restoring);
+    void TagLinkEnd(CScriptBlock& command, bool restoring);
+    void TagLinkEnable(CScriptBlock& command, bool restoring);
+    void TagLinkDisable(CScriptBlock& command, bool restoring);
+    // Backlog (tags_backlog.cpp, korvane_backlog.cpp).
+    void TagBacklog(CScriptBlock& command, bool restoring);
+    void TagBacklogLayer(CScriptBlock& command, bool restoring);
+    void TagWriteBacklog(CScriptBlock& command, bool restoring);
+    // "rp": the page record of `state` goes to the backlog.
+    void WriteBacklogPage(SMessageLayerState& state);
+    // The reading state's backlog mode: false when there is nothing to show.
+    bool OpenBacklogMode();
+    void CloseBacklogMode();
+    // The message layer the backlog draws its pages in (made when missing).
+    std::shared_ptr<CTextLayer> BacklogMessageLayer();
+    // Scene tweens and user commands (tags_text.cpp, tags_reading.cpp).
+    void TagSceneIn(CScriptBlock& command, bool restoring);
+    void TagSceneOut(CScriptBlock& command, bool restoring);
+    void TagExec(CScriptBlock& command, bool restoring);
+    // The click-wait glyph (korvane_glyph.cpp): shown at the end of the
+    // current message layer's text while the interpreter waits for a click
+    // (the page glyph before "rp"), hidden otherwise and while skipping.
+    void ShowClickGlyph();
+    void HideClickGlyph();
+    // Once a frame: a shown glyph follows the end of the text.
+    void UpdateClickGlyph();
     // Fonts (tags_font.cpp).
     void TagFontDefault(CScriptBlock& command, bool restoring);
     void TagFontInit(CScriptBlock& command, bool restoring);
@@ -571,6 +611,9 @@ private:
     std::unique_ptr<CKorvaneNet> m_net;
 
     friend class CKorvaneNet;  // the debugging server reads the call stack and reloads
+    std::shared_ptr<CBackLog> m_backlog;  // shared: a tree layer may wrap it
+    SBacklogSettings m_backlogSettings;
+    SClickGlyphState m_clickGlyph;
 };
 
 }  // namespace korvane

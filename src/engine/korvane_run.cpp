@@ -25,7 +25,10 @@ void CKorvane::Update(uint32_t now) {
         CallEnterFrameHook();
         ApplyVolumes();
         UpdateCursor();
-        if (CheckReadingStateKeys()) return;
+        // The skip keys decide whether the glyph shows in this frame.
+        const bool frameEnds = CheckReadingStateKeys();
+        UpdateClickGlyph();
+        if (frameEnds) return;
         RunScript();
     } catch (const CScriptLimitError& limit) {
         ReportFrameFailure(LimitMessage(limit.Limit()));

@@ -46,8 +46,6 @@ public:
     bool rubyOpen = false;
     std::string rubyBase;
     std::string rubyText;
-    // The backlog's four lists ("backlog_down_in" …) until the backlog exists.
-    std::map<std::string, CTextLayer::CTweenList> backlogTweenLists;
 
     SMessageLayerState* Current() {
         auto found = layers.find(current);

@@ -132,7 +132,7 @@ void CKorvane::RequestReadingAction(EReadingRequest request) {
     }
 }
 
-void CKorvane::HideWindowLayers() {
+void CKorvane::HideWindowLayers(const std::vector<std::string>& names) {
     m_reading.modeBlocksInput = true;
     UpdateInputBlock();
     auto hide = [this](std::shared_ptr<IDisplayObject> object) {
@@ -140,9 +140,10 @@ void CKorvane::HideWindowLayers() {
         m_reading.hiddenObjects.emplace_back(object, object->GetVisible());
         object->SetVisible(false);
     };
-    for (const std::string& name : m_reading.hideLayers) hide(FindTagLayer(name, false));
+    for (const std::string& name : names) hide(FindTagLayer(name, false));
     for (auto& [name, state] : m_messages->layers) hide(state.layer);
-    // The click glyph is hidden here once the glyph is drawn.
+    m_clickGlyph.hiddenByMode = true;
+    UpdateClickGlyph();
 }
 
 void CKorvane::ShowWindowLayers() {
@@ -154,6 +155,8 @@ void CKorvane::ShowWindowLayers() {
         if (std::shared_ptr<IDisplayObject> alive = object.lock()) alive->SetVisible(visible);
     }
     m_reading.hiddenObjects.clear();
+    m_clickGlyph.hiddenByMode = false;
+    UpdateClickGlyph();
 }
 
 void CKorvane::LeaveWindowHidden() {
@@ -184,11 +187,7 @@ bool CKorvane::OfferWindowButton(int button) {
     }
     switch (m_caret.state) {
     case EState::WindowHidden: LeaveWindowHidden(); break;
-    case EState::Backlog:
-        // The backlog layer closes here once the backlog exists.
-        PopState();
-        ShowWindowLayers();
-        break;
+    case EState::Backlog: CloseBacklogMode(); break;
     case EState::Video:  // the video stops here once videos exist
     case EState::Http: PopState(); break;
     case EState::Dialog: DismissDialog(); break;

@@ -9,6 +9,7 @@
 #include "input/korvane_input.h"
 #include "media/sound_manager.h"
 #include "platform/input_device.h"
+#include "text/backlog.h"
 #include "text/text_layer.h"
 
 namespace korvane {
@@ -130,11 +131,12 @@ bool CKorvane::CheckHideAndBacklog() {
     if (m_reading.inRightClick) return false;
     if (m_reading.hideAllowed && FiresOrRequested(kRoleHideWindow, m_reading.requestHide)) {
         SetState(EState::WindowHidden);
-        HideWindowLayers();
+        HideWindowLayers(m_reading.hideLayers);
         return true;
     }
     if (m_reading.backlogAllowed && FiresOrRequested(kRoleOpenBacklog, m_reading.requestBacklog)) {
-        // There is no backlog yet, so it never has a page to show and cannot open.
+        // With nothing to show the mode is not entered; the frame ends either way.
+        OpenBacklogMode();
         return true;
     }
     return false;
@@ -200,11 +202,10 @@ void CKorvane::CheckModalState() {
         if (Fires(kRoleShowWindow)) LeaveWindowHidden();
         break;
     case EState::Backlog:
-        // Backlog navigation and the backlog layer join here with the backlog.
-        if (Fires(kRoleCloseBacklog)) {
-            PopState();
-            ShowWindowLayers();
+        if (!Fires(kRoleCloseBacklog) && !Backlog().TurnPage(Fires(kRoleBacklogBack), Fires(kRoleBacklogForward))) {
+            break;
         }
+        CloseBacklogMode();
         break;
     case EState::Http:
         CheckHttpWait();

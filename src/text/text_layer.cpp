@@ -354,7 +354,7 @@ std::shared_ptr<CTextLayer::COneChar> CTextLayer::CreateChar(uint16_t code, bool
     if (m_font) {
         glyph = m_font->RenderGlyph(code, m_style.color, m_style.shadowColor, m_style.outlineColor);
     }
-    auto c = std::make_shared<COneChar>(m_context, glyph, m_charCount++);
+    auto c = NewChar(glyph, m_charCount++);
     c->advance = c->GlyphWidth() + (ruby ? m_style.rubyKerning : m_style.kerning);
     c->alpha = m_style.alpha;
     c->xScale = m_style.xScale;
@@ -362,6 +362,10 @@ std::shared_ptr<CTextLayer::COneChar> CTextLayer::CreateChar(uint16_t code, bool
     c->rotation = m_style.rotate;
     c->SetLayerMode(m_style.layerMode);
     return c;
+}
+
+std::shared_ptr<CTextLayer::COneChar> CTextLayer::NewChar(const SGlyphImage& glyph, int sequence) {
+    return std::make_shared<COneChar>(m_context, glyph, sequence);
 }
 
 // ---- Placement
@@ -435,6 +439,22 @@ void CTextLayer::AttachGlyph(std::shared_ptr<IDisplayObject> glyph) {
     }
 }
 
+TPoint<float> CTextLayer::GlyphPoint(float glyphWidth) {
+    if (!m_positionsValid) {
+        ComputePositions();
+    }
+    const COneLine& line = Current();
+    CMatrix2D matrix;
+    line.ApplyLocalTransform(matrix);
+    if (line.blocks.empty()) {
+        return matrix.Apply(0, 0);
+    }
+    const bool below = m_style.hung ? line.width > m_style.width : line.width + glyphWidth > m_style.width;
+    const COneBlock& block = below ? *line.blocks.front() : *line.blocks.back();
+    block.ApplyLocalTransform(matrix);
+    return below ? matrix.Apply(0, block.height) : matrix.Apply(block.width, 0);
+}
+
 // ---- Display object
 
 int CTextLayer::GetDirty() const {
@@ -461,6 +481,10 @@ void CTextLayer::ClearDirty() {
 void CTextLayer::Tick(const CMatrix2D& world, float alpha, int /*dirtyBits*/) {
     if (!m_positionsValid) {
         ComputePositions();
+    }
+    if (m_hidePending && IsLeaveDone()) {
+        m_hidePending = false;
+        SetVisible(false);
     }
     // Lines whose leave tweens have ended are gone.
     if (!m_leavingLines.empty() && IsLeaveDone()) {

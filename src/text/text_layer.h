@@ -150,7 +150,7 @@ public:
     void SetWordParts(std::unordered_set<std::string> parts);
 
     // Places a block with line breaking; true: the page is full (the block is dropped).
-    bool AddBlock(std::shared_ptr<COneBlock> block);
+    virtual bool AddBlock(std::shared_ptr<COneBlock> block);
     // Cuts `text` into units and adds them: charCount, kTooWide or
     // kOverflow; on failure `rest` receives the unprinted text.
     int Print(std::string_view text, std::string* rest = nullptr);
@@ -158,9 +158,18 @@ public:
     void NewLine(bool omitBlank);
     // Moves the click-wait glyph to the end of the text (null: removes it).
     void AttachGlyph(std::shared_ptr<IDisplayObject> glyph);
-    void ClearPage(const CTweenList& leave);
+    virtual void ClearPage(const CTweenList& leave);
     void ClearPageNow() { ClearPage({}); }
     void ShowPending(const CTweenList& appear, bool onlyNew);
+    // "scein": the layer shows again and every character of the page
+    // appears with `appear` (from its laid-out place and alpha).
+    void ShowPage(const CTweenList& appear);
+    // "sceout": every character of the page leaves with `leave`; the layer
+    // hides when the leave tweens end (at once with an empty list).
+    void HidePage(const CTweenList& leave);
+    // Where a glyph `glyphWidth` wide would go at the end of the text, in
+    // layer coordinates (the rules of AttachGlyph).
+    TPoint<float> GlyphPoint(float glyphWidth);
     void FinishAppearance();
     void StopAppearance();
     bool IsAppearanceDone() const;
@@ -168,8 +177,8 @@ public:
 
     std::shared_ptr<COneLine> CreateLine() const;
     std::shared_ptr<COneBlock> CreateBlock(std::string_view text, std::string_view ruby);
-    std::shared_ptr<COneChar> CreateChar(uint16_t code, bool ruby);
-    void ComputePositions();
+    virtual std::shared_ptr<COneChar> CreateChar(uint16_t code, bool ruby);
+    virtual void ComputePositions();
     // Appearance order of the blocks whose first character is at or after
     // `mark`: character, ruby and block queues.
     void CollectSequence(int mark, std::vector<float>& chars, std::vector<float>& ruby,
@@ -184,6 +193,8 @@ public:
     bool IsIndentOpen() const { return !m_indentClosers.empty(); }
     // The tween table the layer's tweens run in (the process-wide one by default).
     void SetTweenTable(CTweenTable* table) { m_tweens = table; }
+    const std::shared_ptr<CDisplayContext>& GetContext() const { return m_context; }
+    CTweenTable& Tweens() const { return *m_tweens; }
     // The generator of the random-order copies.
     void SeedShuffle(uint32_t seed) { m_shuffle.seed(seed); }
 
@@ -196,6 +207,8 @@ public:
 protected:
     void Tick(const CMatrix2D& world, float alpha, int dirtyBits) override;
     void Draw(const CMatrix2D& world, float alpha, int dirtyBits) override;
+    // Makes the character object CreateChar fills in (a subclass may make its own kind).
+    virtual std::shared_ptr<COneChar> NewChar(const SGlyphImage& glyph, int sequence);
 
 private:
     COneLine& Current() { return *m_lines[size_t(m_currentLine)]; }
@@ -239,6 +252,7 @@ private:
     int m_selectedSize = -1;
     uint32_t m_selectedFlags = 0;
     bool m_fontSelected = false;
+    bool m_hidePending = false;  // "sceout" hides the layer when its tweens end
 };
 
 }  // namespace korvane

@@ -219,4 +219,30 @@ void CTextLayer::ClearPage(const CTweenList& leave) {
     AddDirty(kDirtyContent);
 }
 
+void CTextLayer::ShowPage(const CTweenList& appear) {
+    m_hidePending = false;
+    for (int id : m_leaveTweens) {
+        m_tweens->Stop(id);
+    }
+    m_leaveTweens.clear();
+    SetVisible(true);
+    // Laid out again: a "sceout" before left the characters where its
+    // tweens ended.
+    ComputePositions();
+    StartTweens(appear, 0, false, m_lines);
+}
+
+void CTextLayer::HidePage(const CTweenList& leave) {
+    FinishAppearance();
+    if (!m_positionsValid) {
+        ComputePositions();
+    }
+    StartTweens(leave, 0, true, m_lines);
+    m_hidePending = true;
+    if (IsLeaveDone()) {
+        m_hidePending = false;
+        SetVisible(false);
+    }
+}
+
 }  // namespace korvane

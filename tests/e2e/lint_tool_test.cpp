@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <string>
 #include <vector>
 
@@ -72,12 +71,14 @@ TEST(KorvaneToolLint, ReportsWarningsAndMissingTargets) {
 
 TEST(KorvaneToolLint, BundledDemoIsClean) {
     const std::string demo = std::string(KORVANE_TEST_GAMES_DIR) + "/../../demo";
-    // Every scenario file of the demo is checked.
-    int scenarios = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(demo)) scenarios += entry.path().extension() == ".iet";
     SProgramResult result = Tool({"lint", demo});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, std::to_string(scenarios) + " files, 0 errors, 0 warnings\n");
+    // Every scenario of the demo is checked, however many scenes it has.
+    int scripts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+        if (entry.path().extension() == ".iet") ++scripts;
+    }
+    EXPECT_EQ(result.out, std::to_string(scripts) + " files, 0 errors, 0 warnings\n");
 }
 
 TEST(KorvaneToolLint, ChecksThePackedGameAndLetsPlainFilesWin) {

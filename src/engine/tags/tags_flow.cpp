@@ -81,9 +81,10 @@ void CKorvane::TagReturn(CScriptBlock&, bool) {
 void CKorvane::TagExit(CScriptBlock&, bool) { SetState(EState::Exit); }
 
 // stop: waits until an event handler moves the script on (waits); it may
-// end auto mode. The click glyph is updated here once it is drawn.
+// end auto mode. The click glyph shows at the end of the text.
 void CKorvane::TagStop(CScriptBlock&, bool) {
     SetState(EState::Stopped);
+    ShowClickGlyph();
     if (m_reading.autoStopByStop) SetAutoMode(false, false);
 }
 

@@ -171,4 +171,27 @@ void CKorvane::TagDelOnEvent(CScriptBlock& command, bool restoring) {
     }
 }
 
+// exec: a user command as if the player chose it: "rclick", "hide" and
+// "backlog" act at the next wait check; "automode" and "skip" switch
+// (by "mode"; "skip" without it toggles). Does not wait.
+void CKorvane::TagExec(CScriptBlock& command, bool /*restoring*/) {
+    const std::string& name = AttrText(command, "command");
+    const bool hasMode = HasAttr(command, "mode");
+    const bool on = AttrText(command, "mode") != "0";
+    if (name == "rclick") {
+        RequestReadingAction(EReadingRequest::RightClick);
+    } else if (name == "hide") {
+        RequestReadingAction(EReadingRequest::Hide);
+    } else if (name == "backlog") {
+        RequestReadingAction(EReadingRequest::Backlog);
+    } else if (name == "automode") {
+        SetAutoMode(on, false);
+    } else if (name == "skip") {
+        SetCommandSkip(hasMode ? on : !m_reading.commandSkip, false);
+    } else if (name == "fullscreen" || name == "minimize") {
+        // The window is the application's: no seam reaches it from here yet.
+        ReportError(kLevelWarning, command, "exec: " + name + " is not available");
+    }
+}
+
 }  // namespace korvane

@@ -12,7 +12,9 @@
 #include "engine/tags/tag_attributes.h"
 #include "fs/charset.h"
 #include "fs/encoding.h"
+#include "text/backlog.h"
 #include "text/font_glyph_source.h"
+#include "text/linkable_text_layer.h"
 #include "text/text_chars.h"
 
 namespace korvane {
@@ -101,7 +103,8 @@ void CKorvane::TagNewLine(CScriptBlock& command, bool restoring) {
 void CKorvane::TagNewPage(CScriptBlock& command, bool restoring) {
     SMessageLayerState* state = MessageLayerFor(command);
     if (!state) return;
-    // The backlog takes the page record here once it exists.
+    const bool write = HasAttr(command, "backlog") ? AttrFlag(command, "backlog") : m_backlogSettings.write;
+    if (write && !restoring) WriteBacklogPage(*state);
     state->pageRecord.clear();
     if (IsSkipping()) {
         state->layer->ClearPageNow();
@@ -118,6 +121,7 @@ void CKorvane::TagClickWait(CScriptBlock& command, bool restoring) {
         RecordText(command, restoring);
     }
     SetState(EState::ClickWait);
+    ShowClickGlyph();
 }
 
 void CKorvane::TagRuby(CScriptBlock& command, bool restoring) {
@@ -197,22 +201,26 @@ void CKorvane::TagWordParts(CScriptBlock& command, bool restoring) {
     RecordText(command, restoring);
 }
 
+SMessageLayerState* CKorvane::EnsureMessageLayer(const std::string& name) {
+    auto found = m_messages->layers.find(name);
+    if (found != m_messages->layers.end()) return &found->second;
+    if (!m_stage || name.empty()) return nullptr;
+    const int charset = int(GetEngineCharset());
+    SMessageLayerState state;
+    // Every message layer can hold links.
+    state.layer = std::make_shared<CLinkableTextLayer>(
+        m_stage->GetContext(), std::make_shared<CFontGlyphSource>(m_renderer, charset), charset,
+        m_messages->defaultStyle);
+    state.fontStack.push_back(state.layer->GetStyle());
+    m_stage->SetMessageLayer(name, state.layer);
+    return &m_messages->layers.emplace(name, std::move(state)).first->second;
+}
+
 // Makes `name` the current message layer, creating it on first use.
 void CKorvane::SwitchMessageLayer(const CScriptBlock& command, const std::string& name) {
-    auto found = m_messages->layers.find(name);
-    if (found == m_messages->layers.end() && !name.empty()) {
-        if (!m_stage) {
-            ReportError(kLevelError, command, "chgmsg: no display");
-            return;
-        }
-        const int charset = int(GetEngineCharset());
-        SMessageLayerState state;
-        state.layer = std::make_shared<CTextLayer>(
-            m_stage->GetContext(), std::make_shared<CFontGlyphSource>(m_renderer, charset), charset,
-            m_messages->defaultStyle);
-        state.fontStack.push_back(state.layer->GetStyle());
-        m_stage->SetMessageLayer(name, state.layer);
-        m_messages->layers.emplace(name, std::move(state));
+    if (!m_messages->layers.contains(name) && !name.empty() && !EnsureMessageLayer(name)) {
+        ReportError(kLevelError, command, "chgmsg: no display");
+        return;
     }
     m_messages->current = name;
     m_variables->SetString("s.current_message_layer", name);
@@ -258,6 +266,12 @@ void CKorvane::TagGlyph(CScriptBlock& command, bool restoring) {
     glyph.pageLeft = float(DecimalReal(AttrText(command, "rpleft")));
     glyph.pageTop = float(DecimalReal(AttrText(command, "rptop")));
     glyph.homing = AttrText(command, "homing") != "0";
+    // The glyph layers show only at click waits.
+    for (const std::string* name : {&glyph.layer, &glyph.pageLayer}) {
+        if (std::shared_ptr<CKorvaneLayer> layer = name->empty() ? nullptr : FindTagLayer(*name, false)) {
+            layer->SetVisible(false);
+        }
+    }
     RecordText(command, restoring);
 }
 
@@ -267,7 +281,7 @@ void CKorvane::TagSceneTween(CScriptBlock& command, bool restoring) {
     if (!backlog && type != "in" && type != "out" && type != "show" && type != "hide") return;
     CTextLayer::CTweenList* list = nullptr;
     if (backlog) {
-        list = &m_messages->backlogTweenLists[type];
+        list = &Backlog().tweenLists[type];
     } else {
         SMessageLayerState* state = MessageLayerFor(command);
         if (!state) return;
@@ -295,6 +309,23 @@ void CKorvane::TagSceneTween(CScriptBlock& command, bool restoring) {
         info.leave = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
         list->push_back(info);
     }
+    RecordText(command, restoring);
+}
+
+// scein: the current message layer shows again with its "show" tweens. Does not wait.
+void CKorvane::TagSceneIn(CScriptBlock& command, bool restoring) {
+    SMessageLayerState* state = MessageLayerFor(command);
+    if (!state) return;
+    state->layer->ShowPage(IsSkipping() || restoring ? CTextLayer::CTweenList{} : state->tweenLists["show"]);
+    RecordText(command, restoring);
+}
+
+// sceout: the current message layer's text leaves with its "hide" tweens,
+// then the layer hides ("wait scenario=2" waits for that). Does not wait.
+void CKorvane::TagSceneOut(CScriptBlock& command, bool restoring) {
+    SMessageLayerState* state = MessageLayerFor(command);
+    if (!state) return;
+    state->layer->HidePage(IsSkipping() || restoring ? CTextLayer::CTweenList{} : state->tweenLists["hide"]);
     RecordText(command, restoring);
 }
 

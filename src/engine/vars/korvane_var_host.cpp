@@ -11,6 +11,7 @@
 #include "text/installed_fonts.h"
 #include "engine/expr/korvane_variables.h"
 #include "engine/message_layers.h"
+#include "text/backlog.h"
 #include "text/font_property.h"
 #include "text/text_layer.h"
 
@@ -37,20 +38,38 @@ std::optional<SSizeF> CKorvaneVarHost::CurrentMessageLayerSize() {
 }
 
 // The page record of message layer `layerId`, its font stack as "font" tags.
-std::optional<STagRecord> CKorvaneVarHost::MessageLayerTags(std::string_view layerId) {
-    const auto& layers = m_engine.MessageLayers().layers;
-    const auto found = layers.find(std::string(layerId));
-    if (found == layers.end()) return std::nullopt;
+namespace {
+
+// A page record with its font stack as "font" tags.
+STagRecord MakeTagRecord(const std::vector<STextStyle>& fontStack, const std::vector<CScriptBlock>& tags) {
     STagRecord record;
-    for (const STextStyle& style : found->second.fontStack) {
+    for (const STextStyle& style : fontStack) {
         CScriptBlock font("font", 0);
         for (auto& [name, value] : CFontProperty::ParseText(CFontProperty(style).ToText())) {
             font.SetAttribute(name, value);
         }
         record.fontStates.push_back(std::move(font));
     }
-    record.tags = found->second.pageRecord;
+    record.tags = tags;
     return record;
+}
+
+}  // namespace
+
+// The page record of message layer `layerId`.
+std::optional<STagRecord> CKorvaneVarHost::MessageLayerTags(std::string_view layerId) {
+    const auto& layers = m_engine.MessageLayers().layers;
+    const auto found = layers.find(std::string(layerId));
+    if (found == layers.end()) return std::nullopt;
+    return MakeTagRecord(found->second.fontStack, found->second.pageRecord);
+}
+
+int32_t CKorvaneVarHost::BacklogPageCount() { return int32_t(m_engine.Backlog().PageCount()); }
+
+std::optional<STagRecord> CKorvaneVarHost::BacklogPageTags(int32_t page) {
+    const CBackLog& backlog = m_engine.Backlog();
+    if (page < 0 || size_t(page) >= backlog.PageCount()) return std::nullopt;
+    return MakeTagRecord(backlog.FontStack(size_t(page)), backlog.Record(size_t(page)));
 }
 
 bool CKorvaneVarHost::IsFullscreen() { return m_engine.Shell() && m_engine.Shell()->IsFullScreen(); }

@@ -33,6 +33,8 @@ public:
     std::optional<SSoundInfo> FindSound(std::string_view id) override;
     std::vector<SSoundInfo> ListSounds() override;
     std::vector<std::string> InstalledFontFamilies(bool monospace) override;
+    int32_t BacklogPageCount() override;
+    std::optional<STagRecord> BacklogPageTags(int32_t page) override;
 
 private:
     CKorvane& m_engine;
