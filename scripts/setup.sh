@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   libvorbis-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  liblua5.1-0-dev lua-socket libluajit-5.1-dev
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "engine/vars/korvane_var_host.h"
 #include "engine/expr/korvane_variables.h"
 #include "engine/message_layers.h"
+#include "engine/native_plugins.h"
 #include "fs/encoding.h"
 #include "input/ime.h"
 #include "engine/vars/system_variables.h"
@@ -56,6 +57,8 @@ CKorvane::CKorvane(SEngineConfig config)
 }
 
 CKorvane::~CKorvane() {
+    // The Lua state first: its objects call into everything below.
+    m_luaHost.reset();
     // Tweens keep their layers alive and layers their surfaces: tweens,
     // then the stage, then the surface manager.
     CTweenTable::Global().Clear();
@@ -102,8 +105,9 @@ bool CKorvane::Boot(bool restart) {
     m_effectChannels.clear();
     m_savedMusicTag = CScriptBlock();
     m_savedEffectTags.clear();
-    // The save files and the Lua hooks are reset here as those subsystems
-    // arrive.
+    // The Lua state lives on; the hooks a game set do not.
+    m_luaHooks = SLuaHookNames();
+    // The save files are reset here as that subsystem arrives.
     return m_scripts.LoadScript(m_caret.file);
 }
 
@@ -112,11 +116,14 @@ void CKorvane::SetState(EState state) {
     m_caret.previousState = m_caret.state;
     m_caret.state = state;
     if (state == EState::Running) {
-        // Leaving any wait: its deadline and flags are spent. The Lua hook
-        // onClickWaitOut and the click glyph refresh join here.
+        if (m_caret.previousState == EState::ClickWait) CallLuaHook(ELuaHook::ClickWaitOut);
+        // Leaving any wait: its deadline and flags are spent. The click
+        // glyph refresh joins here.
         m_caret.deadline = 0;
         m_caret.waitTime = m_caret.waitText = m_caret.waitTextDone = false;
         m_caret.waitSound = m_caret.waitVideo = false;
+    } else if (state == EState::ClickWait) {
+        CallLuaHook(ELuaHook::ClickWaitIn);
     } else if (state == EState::WindowHidden) {
         RunEventHandler(m_reading.slots[kEventHideIn]);
     } else if (state == EState::Backlog) {

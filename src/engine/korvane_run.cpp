@@ -46,7 +46,8 @@ void CKorvane::ReportFrameFailure(const std::string& message) {
 
 // Frame steps of subsystems still to come: each is filled in by its own.
 void CKorvane::PollDebugger() {}
-void CKorvane::CallEnterFrameHook() {}
+
+void CKorvane::CallEnterFrameHook() { CallLuaHook(ELuaHook::EnterFrame); }
 
 void CKorvane::RunPostedCallbacks() {
     std::vector<std::function<void()>> posted;
@@ -103,9 +104,9 @@ bool CKorvane::RunScriptSteps(uint32_t budget) {
             }
         }
         if (m_debugSkipTarget >= 0 && m_caret.index >= m_debugSkipTarget) {
-            // Reached: the game state is captured into the save data and
-            // Lua's luaOnDebugSkipOut runs here once those exist.
-            m_debugSkipTarget = -1;
+            // Reached: the game state is captured into the save data (its
+            // own step) and Lua's onDebugSkipOut runs.
+            EndDebugSkip();
         }
         // A command that waits ends the frame (a debug skip goes on).
         if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return true;
@@ -149,6 +150,7 @@ void CKorvane::RunCommand(CScriptBlock& command, bool restoring) {
     EvaluateAttributes(command);
     if (traced) Log(kLevelTrace, TraceText(original, command));
     if (m_tagFilter && command.GetLine() >= 0 && m_tagFilter(command)) return;
+    if (FilterTagThroughLua(command)) return;
 
     auto handler = m_commands.find(command.GetName());
     if (handler != m_commands.end()) {

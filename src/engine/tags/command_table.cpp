@@ -31,6 +31,7 @@ void CKorvane::RegisterCommands() {
         {"debug", &CKorvane::TagDebug},
         {"debugprint", &CKorvane::TagDebugPrint},
         {"debugreload", &CKorvane::TagDebugReload},
+        {"lua", &CKorvane::TagLua},
         {"var", &CKorvane::TagVar},
         {"wait", &CKorvane::TagWait},
         {"automode", &CKorvane::TagAutoMode},
@@ -129,6 +130,8 @@ void CKorvane::RegisterCommands() {
         {"fontinit", &CKorvane::TagFontInit},
         {"font", &CKorvane::TagFont},
         {"/font", &CKorvane::TagFontEnd},
+        {"calllua", &CKorvane::TagCallLua},
+        {"callnative", &CKorvane::TagCallNative},
     };
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }
