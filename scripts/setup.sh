@@ -12,6 +12,7 @@ packages=(
   libvorbis-dev
   chromium chromium-driver
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  liblua5.1-0-dev lua-socket libluajit-5.1-dev
 )
 
 missing=()

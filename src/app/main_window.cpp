@@ -11,6 +11,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/software_renderer.h"
 #include "gfx/surface.h"
+#include "lua/korvane_lua.h"
 #include "platform/headless/headless_audio_device.h"
 
 namespace korvane {
@@ -48,6 +49,8 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     m_shell = std::make_unique<CWindowShell>(m_platform, *this, [this] { return FrameTime(); });
     m_engine = std::make_unique<CKorvane>(m_engineConfig);
     m_engine->SetShell(m_shell.get());
+    // Before the boot: the boot script's lua blocks run as it loads.
+    m_engine->SetLuaHost(std::make_unique<CLua>(*m_engine));
     // Window buttons go to the game's windowbutton handler unless the
     // embedder installed its own.
     if (!m_windowButton) {

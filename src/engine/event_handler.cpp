@@ -8,7 +8,8 @@ namespace korvane {
 
 bool CKorvane::RunEventHandler(const CScriptBlock& handler) {
     if (handler.GetName().empty()) return true;
-    // The Lua event filter is offered the handler here once Lua exists.
+    bool handled = false;
+    if (FilterEventThroughLua(handler, handled)) return !handled;
     bool hasFile = HasAttr(handler, "file");
     bool hasLabel = HasAttr(handler, "label");
     bool hasHandler = HasAttr(handler, "handler");

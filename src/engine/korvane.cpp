@@ -12,6 +12,7 @@
 #include "engine/expr/korvane_variables.h"
 #include "engine/korvane_net.h"
 #include "engine/message_layers.h"
+#include "engine/native_plugins.h"
 #include "fs/encoding.h"
 #include "input/ime.h"
 #include "engine/vars/system_variables.h"
@@ -62,6 +63,8 @@ CKorvane::~CKorvane() {
     // The debugger learns that the engine ends.
     if (m_net) m_net->SendExit();
     m_logTap = nullptr;
+    // The Lua state first: its objects call into everything below.
+    m_luaHost.reset();
     // Tweens keep their layers alive and layers their surfaces: tweens,
     // then the stage, then the surface manager.
     CTweenTable::Global().Clear();
@@ -118,8 +121,9 @@ bool CKorvane::Boot(bool restart) {
     m_effectChannels.clear();
     m_savedMusicTag = CScriptBlock();
     m_savedEffectTags.clear();
-    // The save files and the Lua hooks are reset here as those subsystems
-    // arrive.
+    // The Lua state lives on; the hooks a game set do not.
+    m_luaHooks = SLuaHookNames();
+    // The save files are reset here as that subsystem arrives.
     return m_scripts.LoadScript(m_caret.file);
 }
 
@@ -128,12 +132,15 @@ void CKorvane::SetState(EState state) {
     m_caret.previousState = m_caret.state;
     m_caret.state = state;
     if (state == EState::Running) {
-        // Leaving any wait: its deadline and flags are spent. The Lua hook
-        // onClickWaitOut and the click glyph refresh join here.
+        if (m_caret.previousState == EState::ClickWait) CallLuaHook(ELuaHook::ClickWaitOut);
+        // Leaving any wait: its deadline and flags are spent. The click
+        // glyph refresh joins here.
         m_caret.deadline = 0;
         m_caret.waitTime = m_caret.waitText = m_caret.waitTextDone = false;
         m_caret.waitSound = m_caret.waitVideo = false;
         HideClickGlyph();
+    } else if (state == EState::ClickWait) {
+        CallLuaHook(ELuaHook::ClickWaitIn);
     } else if (state == EState::WindowHidden) {
         RunEventHandler(m_reading.slots[kEventHideIn]);
     } else if (state == EState::Backlog) {

@@ -15,6 +15,7 @@
 #include "engine/backlog_settings.h"
 #include "engine/caret.h"
 #include "engine/lua_hooks.h"
+#include "engine/lua_host.h"
 #include "engine/reading_state.h"
 #include "engine/reported_errors.h"
 #include "engine/script_limits.h"
@@ -53,6 +54,7 @@ class IEngineShell;
 class CKorvaneNet;
 class CBackLog;
 class CSerializer;
+class CNativePlugins;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -248,6 +250,22 @@ public:
     SLuaHookNames& LuaHooks() { return m_luaHooks; }
     void SetLuaHookCaller(CLuaHookCaller caller) { m_luaHookCaller = std::move(caller); }
     bool CallLuaHook(ELuaHook hook, const std::string& file = std::string());
+    // The Lua host (lua_host.h): attached before Boot, it runs the lua
+    // blocks of every script loaded from then on, filters tags, events and
+    // log lines and calls the hooks. Owned by the engine.
+    void SetLuaHost(std::unique_ptr<ILuaHost> host);
+    ILuaHost* LuaHost() { return m_luaHost.get(); }
+    // What the Lua host reads and moves: the position (its queue of
+    // injected commands included), the call stack, the loaded scripts,
+    // the frame time and the engine's random generator.
+    CCaret& MutableCaret() { return m_caret; }
+    const std::deque<CCaret>& CallStack() const { return m_callStack; }
+    const SParsedScript* FindScript(const std::string& name) const { return m_scripts.Find(name); }
+    // Loads a script into the store (as named, else with ".iet", completing
+    // `name`); true on failure.
+    bool LoadScript(std::string& name) { return m_scripts.LoadScript(name); }
+    uint32_t Now() const { return m_now; }
+    int32_t DrawRandom();
 
     // Debug mode 2 collects lines for the debugger channel.
     std::string TakeLogBuffer();
@@ -380,6 +398,18 @@ private:
     void StartDebugNetwork(const CScriptBlock& command);
     // Variables (tags_var.cpp).
     void TagVar(CScriptBlock& command, bool restoring);
+    // Lua (tags_lua.cpp).
+    void TagLua(CScriptBlock& command, bool restoring);
+    void TagCallLua(CScriptBlock& command, bool restoring);
+    void TagCallNative(CScriptBlock& command, bool restoring);
+    // The Lua tag and event filters; true when the filter consumed the
+    // command, `handled` what an event filter answered.
+    bool FilterTagThroughLua(const CScriptBlock& command);
+    bool FilterEventThroughLua(const CScriptBlock& handler, bool& handled);
+    // True when the Lua log filter consumed the line.
+    bool FilterLogThroughLua(const std::string& text);
+    // The end of a debug skip: the Lua hook onDebugSkipOut.
+    void EndDebugSkip();
     // Layers (tags_layer.cpp).
     void TagLayerCreate(CScriptBlock& command, bool restoring);
     void TagLayerDelete(CScriptBlock& command, bool restoring);
@@ -614,6 +644,11 @@ private:
     std::shared_ptr<CBackLog> m_backlog;  // shared: a tree layer may wrap it
     SBacklogSettings m_backlogSettings;
     SClickGlyphState m_clickGlyph;
+    std::unique_ptr<CNativePlugins> m_nativePlugins;  // callnative's libraries, made on first use
+    bool m_inLogFilter = false;  // a line logged while the log filter runs is not filtered again
+    // Declared last: the Lua state goes first, while everything its
+    // objects may still touch exists.
+    std::unique_ptr<ILuaHost> m_luaHost;
 };
 
 }  // namespace korvane

@@ -70,13 +70,34 @@ void CKorvane::Log(int level, const std::string& message) {
     } else {
         text.append(message, 0, std::min(message.size(), kMaxLogMessage));
     }
-    // The Lua log filter may consume the line here once Lua arrives.
+    if (FilterLogThroughLua(text)) return;
     if (m_debugMode == 2) {
         m_logBuffer += text;
         m_logBuffer += '\n';
     } else if (m_logOutput) {
         m_logOutput(ToUtf8(text));
     }
+}
+
+// The Lua log filter sees each line first and may consume it. A line logged
+// while the filter runs (its own debug output, or the report of its failure)
+// is written unfiltered, so a filter that fails on every line cannot
+// recurse.
+bool CKorvane::FilterLogThroughLua(const std::string& text) {
+    if (!m_luaHost || m_inLogFilter || !m_luaHost->HasLogFilter()) return false;
+    m_inLogFilter = true;
+    int answer = 0;
+    std::string error;
+    bool failed = false;
+    try {
+        failed = m_luaHost->FilterLog(text, answer, error);
+    } catch (...) {
+        m_inLogFilter = false;
+        throw;
+    }
+    if (failed) Log(kLevelError, "[Lua] LogFilter: " + error);
+    m_inLogFilter = false;
+    return !failed && answer != 0;
 }
 
 std::string CKorvane::TakeLogBuffer() {

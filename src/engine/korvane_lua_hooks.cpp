@@ -14,7 +14,7 @@ const char* HookTitle(ELuaHook hook) {
         case ELuaHook::ClickWaitOut: return "onClickWaitOut";
         case ELuaHook::Save: return "onSave";
         case ELuaHook::Load: return "onLoad";
-        case ELuaHook::DebugSkipOut: return "onDebugSkipOut";
+        case ELuaHook::DebugSkipOut: return "luaOnDebugSkipOut";  // as the report has always read
     }
     return "";
 }

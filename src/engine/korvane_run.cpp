@@ -48,7 +48,7 @@ void CKorvane::ReportFrameFailure(const std::string& message) {
 }
 
 // Frame steps of subsystems still to come: each is filled in by its own.
-void CKorvane::CallEnterFrameHook() {}
+void CKorvane::CallEnterFrameHook() { CallLuaHook(ELuaHook::EnterFrame); }
 
 void CKorvane::RunPostedCallbacks() {
     std::vector<std::function<void()>> posted;
@@ -105,9 +105,9 @@ bool CKorvane::RunScriptSteps(uint32_t budget) {
             }
         }
         if (m_debugSkipTarget >= 0 && m_caret.index >= m_debugSkipTarget) {
-            // Reached: the game state is captured into the save data and
-            // Lua's luaOnDebugSkipOut runs here once those exist.
-            m_debugSkipTarget = -1;
+            // Reached: the game state is captured into the save data (its
+            // own step) and Lua's onDebugSkipOut runs.
+            EndDebugSkip();
         }
         // A command that waits ends the frame (a debug skip goes on).
         if (m_caret.state != EState::Running && !DebugSkipEndsWait()) return true;
@@ -151,6 +151,7 @@ void CKorvane::RunCommand(CScriptBlock& command, bool restoring) {
     EvaluateAttributes(command);
     if (traced) Log(kLevelTrace, TraceText(original, command));
     if (m_tagFilter && command.GetLine() >= 0 && m_tagFilter(command)) return;
+    if (FilterTagThroughLua(command)) return;
 
     auto handler = m_commands.find(command.GetName());
     if (handler != m_commands.end()) {

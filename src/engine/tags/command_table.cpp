@@ -34,6 +34,7 @@ void CKorvane::RegisterCommands() {
         {"httpget", &CKorvane::TagHttpGet},
         {"httppost", &CKorvane::TagHttpPost},
         {"unison", &CKorvane::TagUnison},
+        {"lua", &CKorvane::TagLua},
         {"var", &CKorvane::TagVar},
         {"wait", &CKorvane::TagWait},
         {"automode", &CKorvane::TagAutoMode},
@@ -154,6 +155,8 @@ void CKorvane::RegisterCommands() {
         {"vibrate", &CKorvane::TagIgnored},
         {"purchase", &CKorvane::TagIgnored},
         {"trophy", &CKorvane::TagIgnored},
+        {"calllua", &CKorvane::TagCallLua},
+        {"callnative", &CKorvane::TagCallNative},
     };
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }
