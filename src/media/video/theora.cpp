@@ -176,11 +176,15 @@ void CTheora::DecodeThread() {
         const int got = ogg_stream_packetout(&m_stream, &packet);
         if (got < 0) continue;  // a gap in the stream: the next packet
         if (got == 0) {
-            if (FeedSync(kPlayReadBytes) != 0) {
-                ogg_page page;
-                while (ogg_sync_pageout(&m_sync, &page) != 0) ogg_stream_pagein(&m_stream, &page);
-                continue;
+            // Pages already in the sync buffer first (Open may have read
+            // the whole of a small file), then more of the file.
+            ogg_page page;
+            int paged = 0;
+            while (ogg_sync_pageout(&m_sync, &page) == 1) {
+                ogg_stream_pagein(&m_stream, &page);
+                ++paged;
             }
+            if (paged > 0 || FeedSync(kPlayReadBytes) != 0) continue;
             if (!m_loop || !countedThisPass || m_file->Seek(0, CFile::kSeekSet) != 0) return;
             // From the start again: the header packets met again are
             // rejected by the decoder and not counted.

@@ -274,6 +274,9 @@ CVideo::~CVideo() { Stop(); }
 bool CVideo::Play(std::unique_ptr<CFile> file, int volume, int width, int height) {
     Stop();
     if (!file) return true;
+    // A file that is not a movie is reported by the engine once, not by the
+    // library line by line on stderr.
+    av_log_set_level(AV_LOG_QUIET);
     auto playback = std::make_unique<SPlayback>();
     playback->file = std::move(file);
     if (playback->Open(width, height)) return true;
