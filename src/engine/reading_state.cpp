@@ -189,7 +189,10 @@ bool CKorvane::OfferWindowButton(int button) {
         PopState();
         ShowWindowLayers();
         break;
-    case EState::Video:  // the video stops here once videos exist
+    case EState::Video:
+        StopFullWindowVideo();
+        PopState();
+        break;
     case EState::Http: PopState(); break;
     case EState::Dialog:
         // The dialog window closes here once it exists; its state ends with it.

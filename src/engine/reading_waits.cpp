@@ -177,7 +177,7 @@ bool CKorvane::CheckDeadlineAndFlags() {
         done = EffectChannelHandle(m_caret.soundChannel) != int(m_caret.soundHandle) ||
                EffectManager().GetState(int(m_caret.soundHandle)) == 0;
     } else if (m_caret.waitVideo) {
-        done = true;  // no video object exists: the wait ends at once
+        done = !LayerMoviePlays(m_caret.videoName);
     } else {
         return false;
     }
@@ -206,9 +206,12 @@ void CKorvane::CheckModalState() {
             ShowWindowLayers();
         }
         break;
+    case EState::Video:
+        CheckVideoState();
+        break;
     default:
-        // Video (7) and Http (8) end through their own objects' checks once
-        // those exist; until then only OfferWindowButton leaves them.
+        // Http (8) ends through its own object's check once that exists;
+        // until then only OfferWindowButton leaves it.
         break;
     }
 }

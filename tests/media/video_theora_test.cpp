@@ -16,52 +16,6 @@ namespace {
 
 using moviegen::SMovie;
 
-// What the decode thread and Advance do together when the decoder always
-// keeps up and every frame is a key frame: the frame shown after each
-// Advance, or -1 before the first.
-class CFrameModel {
-public:
-    CFrameModel(float frameTime, int delayMargin, int skipLimit)
-        : m_frameTime(frameTime), m_margin(delayMargin), m_skipLimit(skipLimit) {}
-    int Advance(uint32_t now, int frames, bool loop) {
-        // Between Advances the thread consumes packets up to the target.
-        const int last = loop ? INT32_MAX : frames - 1;
-        if (m_target > m_decoded && m_decoded < last) {
-            m_decoded = std::min(m_target, last);
-            m_ready = true;
-        }
-        if (!m_started) {
-            m_started = true;
-            m_start = now;
-        }
-        if (m_ready) {
-            m_shown = m_decoded;
-            m_ready = false;
-        }
-        const int index = int(std::floor(double(now - m_start) / double(m_frameTime)));
-        const int behind = index - m_decoded;
-        if (behind >= 0) {
-            m_target += 1;
-            if (behind > 0 && m_margin >= 0 && behind * m_frameTime > float(m_margin)) {
-                m_target += std::min(m_skipLimit, behind);
-            }
-        }
-        return m_shown;
-    }
-    int Picture(int frames) const { return m_shown % frames; }
-
-private:
-    float m_frameTime;
-    int m_margin;
-    int m_skipLimit;
-    bool m_started = false;
-    uint32_t m_start = 0;
-    bool m_ready = false;
-    int m_decoded = -1;
-    int m_target = 0;
-    int m_shown = -1;
-};
-
 class CTheoraTest : public testing::Test {
 protected:
     std::shared_ptr<CTheora> Open(const std::string& name, const std::string& bytes, bool loop = false) {

@@ -155,6 +155,38 @@ void CTheora::StartCompanion(bool loop) {
     m_companion = std::move(companion);
 }
 
+bool CTheora::NextPacket(ogg_packet& packet, bool& countedThisPass) {
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop) return false;
+        }
+        const int got = ogg_stream_packetout(&m_stream, &packet);
+        if (got > 0) return true;
+        if (got < 0) continue;  // a gap in the stream: the next packet
+        // Pages already in the sync buffer first (Open may have read the
+        // whole of a small file), then more of the file.
+        ogg_page page;
+        int paged = 0;
+        while (ogg_sync_pageout(&m_sync, &page) == 1) {
+            ogg_stream_pagein(&m_stream, &page);
+            ++paged;
+        }
+        if (paged > 0 || FeedSync(kPlayReadBytes) != 0) continue;
+        // The end. A looping file that gave no frame in a whole pass would
+        // spin for ever: it ends too.
+        if (!m_loop || !countedThisPass || m_file->Seek(0, CFile::kSeekSet) != 0) return false;
+        // From the start again: the header packets met again are rejected
+        // by the decoder and not counted.
+        ogg_sync_reset(&m_sync);
+        ogg_stream_reset(&m_stream);
+        countedThisPass = false;
+    }
+}
+
+// The next packet is taken before the one decoded is counted, so the end of
+// a movie is known (the stop flag set) by the time its last frame counts:
+// a check on the main thread that waits for the target sees it exactly then.
 void CTheora::DecodeThread() {
     // Every way out stops playback and wakes whoever waits for a frame.
     struct SExit {
@@ -166,33 +198,10 @@ void CTheora::DecodeThread() {
         }
     } exit{*this};
     bool skipping = false;
-    bool countedThisPass = false;  // a looping file without frames would spin
+    bool countedThisPass = false;
+    ogg_packet packet;
+    if (!NextPacket(packet, countedThisPass)) return;
     for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop) return;
-        }
-        ogg_packet packet;
-        const int got = ogg_stream_packetout(&m_stream, &packet);
-        if (got < 0) continue;  // a gap in the stream: the next packet
-        if (got == 0) {
-            // Pages already in the sync buffer first (Open may have read
-            // the whole of a small file), then more of the file.
-            ogg_page page;
-            int paged = 0;
-            while (ogg_sync_pageout(&m_sync, &page) == 1) {
-                ogg_stream_pagein(&m_stream, &page);
-                ++paged;
-            }
-            if (paged > 0 || FeedSync(kPlayReadBytes) != 0) continue;
-            if (!m_loop || !countedThisPass || m_file->Seek(0, CFile::kSeekSet) != 0) return;
-            // From the start again: the header packets met again are
-            // rejected by the decoder and not counted.
-            ogg_sync_reset(&m_sync);
-            ogg_stream_reset(&m_stream);
-            countedThisPass = false;
-            continue;
-        }
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_decoded != m_target || m_stop; });
@@ -209,12 +218,14 @@ void CTheora::DecodeThread() {
             counted = result == 0 || result == TH_DUPFRAME;
             if (picture) skipping = false;
         }
-        if (!counted) continue;
-        countedThisPass = true;
+        if (counted) countedThisPass = true;
+        const bool more = NextPacket(packet, countedThisPass);
         std::lock_guard lock(m_mutex);
         if (picture) m_frameReady = true;
-        ++m_decoded;
+        if (counted) ++m_decoded;
+        if (!more) m_stop = true;
         m_wake.notify_all();
+        if (!more) return;
     }
 }
 
@@ -337,7 +348,10 @@ void CTheora::Stop() {
 }
 
 bool CTheora::IsPlaying() const {
-    std::lock_guard lock(m_mutex);
+    // Waits like Advance, so the answer does not depend on how far the
+    // thread has got: the end is known when the frame asked for is decoded.
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return m_decoded >= m_target || m_stop; });
     return !m_stop;
 }
 

@@ -61,6 +61,9 @@ private:
     size_t FeedSync(size_t bytes);
     void StartCompanion(bool loop);
     void DecodeThread();
+    // The next packet of the Theora stream, reading on and, when looping,
+    // starting over; false at the end or when told to stop.
+    bool NextPacket(ogg_packet& packet, bool& countedThisPass);
     // One packet through the decoder (or past it while skipping).
     void DecodePacket(ogg_packet& packet, bool skipping);
     // Writes the decoded picture into the surface (main thread; the decode
@@ -90,7 +93,7 @@ private:
     int m_decoded = -1;
     int m_target = 0;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
+    mutable std::condition_variable m_wake;
     std::shared_ptr<CTheora> m_companion;
 };
 
