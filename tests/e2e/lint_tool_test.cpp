@@ -71,7 +71,7 @@ TEST(KorvaneToolLint, ReportsWarningsAndMissingTargets) {
 TEST(KorvaneToolLint, BundledDemoIsClean) {
     SProgramResult result = Tool({"lint", std::string(KORVANE_TEST_GAMES_DIR) + "/../../demo"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, "3 files, 0 errors, 0 warnings\n");
+    EXPECT_EQ(result.out, "4 files, 0 errors, 0 warnings\n");
 }
 
 TEST(KorvaneToolLint, ChecksThePackedGameAndLetsPlainFilesWin) {
