@@ -5,6 +5,7 @@
 //        [frames=8] [alpha=0|1 (MJA alpha planes)] [luma=0|1 (Theora: the
 //        alpha levels as grey, a companion file)] [keyframes=64]
 //        [sound_ms=0 (Theora: a Vorbis tone of this length)] [freq=441] [amp=12000]
+//        [textured=0|1 (a moving pattern over the colours)]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         else if (name == "sound_ms") soundMs = value;
         else if (name == "freq") frequency = value;
         else if (name == "amp") amplitude = value;
+        else if (name == "textured") movie.textured = value != 0;
         else {
             std::fprintf(stderr, "korvane-moviegen: unknown setting %s\n", name.c_str());
             return 2;

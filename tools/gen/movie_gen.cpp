@@ -40,7 +40,7 @@ std::vector<uint8_t> FramePixels(const SMovie& movie, int index) {
     std::vector<uint8_t> pixels(size_t(movie.width) * size_t(movie.height) * 3);
     for (int y = 0; y < movie.height; ++y) {
         for (int x = 0; x < movie.width; ++x) {
-            const SColor c = ColorAt(movie, index, x);
+            const SColor c = PixelAt(movie, index, x, y);
             uint8_t* p = &pixels[(size_t(y) * size_t(movie.width) + size_t(x)) * 3];
             p[0] = c.r;
             p[1] = c.g;
@@ -136,6 +136,16 @@ std::vector<SFrame> DistinctFrames(int count) {
 SColor ColorAt(const SMovie& movie, int index, int x) {
     const SFrame& frame = movie.frames[size_t(index)];
     return x < movie.width / 2 ? frame.left : frame.right;
+}
+
+SColor PixelAt(const SMovie& movie, int index, int x, int y) {
+    SColor c = ColorAt(movie, index, x);
+    if (!movie.textured) return c;
+    // Diagonal waves drifting two pixels a frame, and a little fixed grain.
+    const int wave = int(40.0 * std::sin((x + y + 2 * index) * 0.07) + 20.0 * std::sin((x - y) * 0.031));
+    const int grain = int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 28) - 8;
+    auto shade = [&](uint8_t v) { return uint8_t(std::clamp(int(v) + wave + grain, 0, 255)); };
+    return {shade(c.r), shade(c.g), shade(c.b)};
 }
 
 std::string JpegBytes(const std::vector<uint8_t>& pixels, int width, int height, int components, int quality) {
@@ -243,7 +253,7 @@ std::string TheoraBytes(const SMovie& movie, const STheoraOptions& options) {
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < frameHeight; ++y) {
             for (int x = 0; x < frameWidth; ++x) {
-                const SColor c = ColorAt(movie, i, std::min(x, movie.width - 1));
+                const SColor c = PixelAt(movie, i, std::min(x, movie.width - 1), std::min(y, movie.height - 1));
                 uint8_t luma, cb, cr;
                 ToYCbCr(c, luma, cb, cr);
                 if (options.alphaAsLuma) luma = movie.frames[size_t(i)].alpha;

@@ -30,13 +30,18 @@ struct SMovie {
     int height = 48;
     int rate = 30;  // frames per second
     std::vector<SFrame> frames;
+    // A moving pattern over the colours, so that a codec has detail to code
+    // (benchmarks); tests keep flat halves.
+    bool textured = false;
 };
 
 // `count` frames of distinct, well separated colours (frame k differs from
 // k − 1 and k + 1 in every half); alpha steps down from 255.
 std::vector<SFrame> DistinctFrames(int count);
-// The colour frame `index` shows at (x, y).
+// The colour frame `index` shows at column x (flat halves).
 SColor ColorAt(const SMovie& movie, int index, int x);
+// The colour at (x, y) with the pattern of a textured movie.
+SColor PixelAt(const SMovie& movie, int index, int x, int y);
 
 // A baseline JPEG of packed RGB (components 3) or grey (components 1) rows.
 std::string JpegBytes(const std::vector<uint8_t>& pixels, int width, int height, int components, int quality = 95);
