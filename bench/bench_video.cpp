@@ -163,9 +163,12 @@ void BM_FullWindow1080p(benchmark::State& state) {
             std::this_thread::sleep_until(due);
             const auto now = std::chrono::steady_clock::now();
             video.Update(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()));
+            // The counts go with the playback at its end: kept while it lasts.
+            if (video.IsPlaying()) {
+                state.counters["shown"] = double(video.ShownPictures());
+                state.counters["dropped"] = double(video.DroppedPictures());
+            }
             video.Render(renderer);
-            state.counters["shown"] = double(video.ShownPictures());
-            state.counters["dropped"] = double(video.DroppedPictures());
             ++frame;
         }
         state.counters["seconds"] =
