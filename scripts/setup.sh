@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libboost-dev libpng-dev libssl-dev libjpeg-dev
   xvfb xauth
-  libvorbis-dev
+  libvorbis-dev libtheora-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   chromium chromium-driver
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   liblua5.1-0-dev lua-socket libluajit-5.1-dev

@@ -24,6 +24,7 @@
 #include "input/multi_touch.h"
 #include "media/audio_mixer.h"
 #include "media/sound_manager.h"
+#include "media/video/video_player.h"
 #include "save/save_data.h"
 #include "text/backlog.h"
 
@@ -118,6 +119,7 @@ bool CKorvane::Boot(bool restart) {
         m_effects->Clear();
     }
     m_musicHandle = m_fadingMusicHandle = 0;
+    StopFullWindowVideo();
     m_effectChannels.clear();
     m_savedMusicTag = CScriptBlock();
     m_savedEffectTags.clear();

@@ -48,6 +48,7 @@ class CIme;
 class IAudioDevice;
 class CAudioMixer;
 class CSoundManager;
+class CVideo;
 class CErrorOverlay;
 class CSaveData;
 class IEngineShell;
@@ -564,6 +565,17 @@ private:
     void StartSound(CSoundManager& manager, int handle, const CScriptBlock& command, bool loop);
     // Sounds are not touched while the interpreter fast-forwards.
     bool FastForwarding() const { return m_debugSkipTarget >= 0; }
+    // Video (tags_video.cpp).
+    void TagVideo(CScriptBlock& command, bool restoring);
+    void PlayLayerMovie(const CScriptBlock& command, bool restoring);
+    // Whether a movie layer at `id` still plays (`wait video=`).
+    bool LayerMoviePlays(const std::string& id) const;
+    // The full-window movie: frame step, state 7 checks, stop, and drawing
+    // instead of the stage (true when it drew).
+    void UpdateVideo();
+    void CheckVideoState();
+    void StopFullWindowVideo();
+    bool RenderFullWindowVideo();
 
     SEngineConfig m_config;
     std::unordered_map<std::string, CHandler> m_commands;
@@ -628,6 +640,10 @@ private:
     // the last looping effect tag, replayed when a game is loaded.
     CScriptBlock m_savedMusicTag;
     std::map<std::string, CScriptBlock> m_savedEffectTags;
+    // The full-window movie player (made on first use) and the "skip" of
+    // the movie playing.
+    std::unique_ptr<CVideo> m_video;
+    int32_t m_videoSkip = 1;
     SLuaHookNames m_luaHooks;
     CLuaHookCaller m_luaHookCaller;
     IEngineShell* m_shell = nullptr;

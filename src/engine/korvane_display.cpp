@@ -93,6 +93,7 @@ void CKorvane::UpdateCursor() {
 }
 
 void CKorvane::Render() {
+    if (RenderFullWindowVideo()) return;
     if (m_stage) m_stage->Render();
 }
 

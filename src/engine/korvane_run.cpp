@@ -20,6 +20,7 @@ void CKorvane::Update(uint32_t now) {
         if (m_caret.state != EState::Dialog) UpdateInput();
         UpdateStage();
         UpdateMedia();
+        UpdateVideo();
         PollDebugger();
         RunPostedCallbacks();
         CallEnterFrameHook();

@@ -188,7 +188,10 @@ bool CKorvane::OfferWindowButton(int button) {
     switch (m_caret.state) {
     case EState::WindowHidden: LeaveWindowHidden(); break;
     case EState::Backlog: CloseBacklogMode(); break;
-    case EState::Video:  // the video stops here once videos exist
+    case EState::Video:
+        StopFullWindowVideo();
+        PopState();
+        break;
     case EState::Http: PopState(); break;
     case EState::Dialog: DismissDialog(); break;
     default:

@@ -179,7 +179,7 @@ bool CKorvane::CheckDeadlineAndFlags() {
         done = EffectChannelHandle(m_caret.soundChannel) != int(m_caret.soundHandle) ||
                EffectManager().GetState(int(m_caret.soundHandle)) == 0;
     } else if (m_caret.waitVideo) {
-        done = true;  // no video object exists: the wait ends at once
+        done = !LayerMoviePlays(m_caret.videoName);
     } else {
         return false;
     }
@@ -210,9 +210,10 @@ void CKorvane::CheckModalState() {
     case EState::Http:
         CheckHttpWait();
         break;
+    case EState::Video:
+        CheckVideoState();
+        break;
     default:
-        // Video (7) ends through its own object's check once that exists;
-        // until then only OfferWindowButton leaves it.
         break;
     }
 }

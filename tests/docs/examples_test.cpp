@@ -1,6 +1,6 @@
 // Every example of docs/reference/ runs: each "iet" block is the main.iet
 // of a small game (320x240, UTF-8, the pictures and sounds of
-// tests/games/docs_examples/image/ and sound/), run headless with warnings
+// tests/games/docs_examples/image/, sound/ and movie/), run headless with warnings
 // and errors logged. The run must end normally and log nothing but the lines of the
 // "log" block that follows the example (nothing when there is none); an
 // "input" block before the "log" block is played as scripted input, and
@@ -101,9 +101,9 @@ TEST_P(CReferenceExample, RunsWithoutErrors) {
     for (const auto& [name, text] : example.files) {
         std::ofstream(std::filesystem::path(game.Path()) / name, std::ios::binary | std::ios::app) << text;
     }
-    // The fixture folders (image/, sound/) go beside it as they are.
+    // The fixture folders (image/, sound/, movie/) go beside it as they are.
     const std::filesystem::path fixtures = std::filesystem::path(KORVANE_TEST_GAMES_DIR) / "docs_examples";
-    for (const char* folder : {"image", "sound"}) {
+    for (const char* folder : {"image", "sound", "movie"}) {
         std::filesystem::copy(fixtures / folder, std::filesystem::path(game.Path()) / folder);
     }
     std::vector<std::string> arguments = {game.Path(), "--headless", "--frames", std::to_string(kExampleFrames),

@@ -337,7 +337,8 @@ TEST_F(CLayerTagsTest, HandlersFiredInAModalStateRunWhenItEnds) {
                                  "*hit\n[debugprint data=hit]\n[stop]\n",
                              &input);
     RunFrames(input, engine, 1);
-    engine.SetState(EState::Video);
+    // A modal state that nothing ends by itself (state 7 ends at once without a movie).
+    engine.SetState(EState::Http);
     input.AdvanceFrame(2);
     engine.Update(32);
     input.AdvanceFrame(3);

@@ -143,6 +143,7 @@ void CKorvane::RegisterCommands() {
         {"sefade", &CKorvane::TagEffectFade},
         {"sepan", &CKorvane::TagEffectPan},
         {"/voice", &CKorvane::TagVoiceEnd},
+        {"video", &CKorvane::TagVideo},
         {"fontdefault", &CKorvane::TagFontDefault},
         {"fontinit", &CKorvane::TagFontInit},
         {"font", &CKorvane::TagFont},
