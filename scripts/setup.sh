@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev zlib1g-dev libboost-dev libpng-dev libssl-dev libjpeg-dev
   xvfb xauth
+  libepoxy-dev libgl1-mesa-dri
   libvorbis-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
 )

@@ -11,6 +11,7 @@
 #include "gfx/png_writer.h"
 #include "gfx/software_renderer.h"
 #include "gfx/surface.h"
+#include "platform/gl/gpu_renderer.h"
 #include "platform/headless/headless_audio_device.h"
 
 namespace korvane {
@@ -40,7 +41,9 @@ CMainWindow::~CMainWindow() {
 
 bool CMainWindow::Create(int x, int y, int width, int height, const std::string& className, const std::string& title,
                          const SWindowStyle& style) {
-    if (CGameWindow::Create(x, y, width, height, className, title, style)) return true;
+    SWindowStyle windowStyle = style;
+    windowStyle.openGl = !m_options.forceSoftware && m_platform.kind == EPlatformKind::Desktop;
+    if (CGameWindow::Create(x, y, width, height, className, title, windowStyle)) return true;
     SetFixedAspect(m_options.fixedAspect);
     if (CreateRenderer()) return true;
     m_engine = std::make_unique<CKorvane>(m_engineConfig);
@@ -76,9 +79,26 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     return false;
 }
 
+std::shared_ptr<IGraphicsRenderer> CMainWindow::CreateGpuRenderer() {
+    std::unique_ptr<IGlSurface> gl = m_platform.window->CreateGlSurface();
+    if (!gl) return nullptr;
+    const TPoint<int> size = gl->GetDrawableSize();
+    auto gpu = std::make_shared<CGpuRenderer>(std::move(gl));
+    if (gpu->Initialise(nullptr, size.x, size.y)) return nullptr;
+    return gpu;
+}
+
 bool CMainWindow::CreateRenderer() {
-    // The GPU renderer comes with its own backend; until then every run
-    // draws in software, which the "fsr" argument also asks for.
+    const bool desktop = m_platform.kind == EPlatformKind::Desktop;
+    if (desktop && !m_options.forceSoftware) {
+        m_renderer = CreateGpuRenderer();
+        if (m_renderer) {
+            m_software = false;
+            std::fprintf(stderr, "korvane: renderer: %s\n", m_renderer->Describe().c_str());
+            return false;
+        }
+        std::fprintf(stderr, "korvane: OpenGL 3.3 could not start; drawing in software\n");
+    }
     auto software = std::make_shared<CSoftwareRenderer>();
     if (software->Initialise(m_platform.window->CreatePresenter(), GetWidth(), GetHeight())) {
         if (m_platform.window->IsMinimised()) m_platform.window->Restore();
@@ -90,7 +110,18 @@ bool CMainWindow::CreateRenderer() {
     }
     m_renderer = software;
     m_software = true;
+    if (desktop) std::fprintf(stderr, "korvane: renderer: %s\n", m_renderer->Describe().c_str());
     return false;
+}
+
+void CMainWindow::Refit() {
+    if (!m_engine) return;
+    if (!m_software && m_renderer) {
+        auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
+        const TPoint<int> size = m_platform.window->GetClientSize();
+        if (gpu && size.x > 0 && size.y > 0) gpu->Resize(size.x, size.y);
+    }
+    m_engine->RefitStage();
 }
 
 int CMainWindow::Run() {
@@ -178,7 +209,7 @@ void CMainWindow::MaximiseRule() {
         m_platform.window->Restore();
         ToggleFullScreen();
     }
-    if (m_engine) m_engine->RefitStage();
+    Refit();
 }
 
 void CMainWindow::HandleScreenSaverEvent(const SWindowEvent& event) {
@@ -224,11 +255,11 @@ bool CMainWindow::HandleMessage(const SWindowEvent& event) {
     case EWindowEventKind::ToggleFullScreen:
         if (!m_options.screenSaver && !OfferWindowButton(kButtonMaximise)) {
             ToggleFullScreen();
-            if (m_engine) m_engine->RefitStage();
+            Refit();
         }
         break;
     case EWindowEventKind::Resized:
-        if (m_engine && !m_platform.window->IsMaximised()) m_engine->RefitStage();
+        if (m_engine && !m_platform.window->IsMaximised()) Refit();
         break;
     case EWindowEventKind::Exposed:
         if (m_engine) m_engine->RequestRedraw();
