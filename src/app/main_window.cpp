@@ -10,6 +10,7 @@
 #include "fs/encoding.h"
 #include "gfx/png_writer.h"
 #include "gfx/software_renderer.h"
+#include "gfx/stage_layout.h"
 #include "gfx/surface.h"
 #include "platform/gl/gpu_renderer.h"
 #include "platform/headless/headless_audio_device.h"
@@ -100,10 +101,11 @@ bool CMainWindow::CreateRenderer() {
         std::fprintf(stderr, "korvane: OpenGL 3.3 could not start; drawing in software\n");
     }
     auto software = std::make_shared<CSoftwareRenderer>();
-    if (software->Initialise(m_platform.window->CreatePresenter(), GetWidth(), GetHeight())) {
+    m_presenter = m_platform.window->CreatePresenter();
+    if (software->Initialise(m_presenter, GetWidth(), GetHeight())) {
         if (m_platform.window->IsMinimised()) m_platform.window->Restore();
         TPoint<int> size = m_platform.window->GetClientSize();
-        if (software->Initialise(m_platform.window->CreatePresenter(), size.x, size.y)) {
+        if (software->Initialise(m_presenter, size.x, size.y)) {
             std::fprintf(stderr, "korvane: the window has no drawing area\n");
             return true;
         }
@@ -115,13 +117,19 @@ bool CMainWindow::CreateRenderer() {
 }
 
 void CMainWindow::Refit() {
-    if (!m_engine) return;
-    if (!m_software && m_renderer) {
-        auto* gpu = dynamic_cast<CGpuRenderer*>(m_renderer.get());
-        const TPoint<int> size = m_platform.window->GetClientSize();
-        if (gpu && size.x > 0 && size.y > 0) gpu->Resize(size.x, size.y);
+    if (!m_engine || !m_renderer) return;
+    const TPoint<int> size = m_platform.window->GetClientSize();
+    if (!m_software) {
+        if (size.x > 0 && size.y > 0) m_renderer->Resize(size.x, size.y);
+        m_engine->RefitStage();
+        return;
     }
-    m_engine->RefitStage();
+    // The software back buffer keeps its size: the presenter scales it into
+    // the window with the stage's letter-box or side cut.
+    const SStageLayout fit =
+        FitStage(size.x, size.y, m_renderer->GetWidth(), m_renderer->GetHeight(), m_engineConfig.sideCut);
+    if (m_presenter) m_presenter->SetPlacement(fit.scale, fit.offsetX, fit.offsetY);
+    m_engine->RefitStage(fit);
 }
 
 int CMainWindow::Run() {

@@ -92,6 +92,7 @@ private:
     SMainWindowOptions m_options;
     std::unique_ptr<CKorvane> m_engine;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
+    std::shared_ptr<IFramePresenter> m_presenter;  // the software renderer's
     bool m_software = false;
     bool m_destroyPosted = false;
     bool m_quit = false;

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include <SDL.h>
+
 #include "app/main_window.h"
+#include "input/korvane_input.h"
 #include "display/stage.h"
 #include "fs/pack_file.h"
 #include "fs/temp_dir.h"
@@ -74,6 +78,64 @@ TEST_F(CGpuWindowTest, WindowDrawsWithOpenGlAndFullScreenScalesThePicture) {
     EXPECT_NEAR(corner.y, 480, 1e-9);
     EXPECT_EQ(window.Run(), 0);
     EXPECT_GE(window.RenderedFrameCount(), 1);
+}
+
+// The window with this title, found through SDL (the platform keeps its own).
+SDL_Window* FindWindow(const char* title) {
+    for (Uint32 id = 1; id < 64; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        if (window && std::string(SDL_GetWindowTitle(window)) == title) return window;
+    }
+    return nullptr;
+}
+
+uint32_t WindowPixel(SDL_Window* window, int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || x >= surface->w || y >= surface->h) return 0xDEADBEEF;
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch) + size_t(x) * 4, 4);
+    return value & 0xFFFFFF;
+}
+
+// The software back buffer keeps the game's size; in full screen the
+// presenter scales it with the same letter-box the GPU renderer draws, and
+// pointer positions come back through both fits.
+TEST_F(CGpuWindowTest, SoftwareFullScreenScalesThePictureAndMapsThePointer) {
+    SPlatform platform = CreatePlatform(EPlatformKind::Desktop);
+    CMainWindow window(platform, m_config, {.maxFrames = 2, .forceSoftware = true});
+    ASSERT_FALSE(window.Create(CWindow::kCentred, CWindow::kCentred, 640, 480, "Korvane", "software-fit", {}));
+    ASSERT_TRUE(window.IsSoftware());
+    CStage& stage = *window.Engine()->Stage();
+    auto red = std::make_shared<CSurface>();
+    ASSERT_FALSE(red->Create(640, 480, ISurface::kPixelBits32Opaque, 0));
+    red->Fill(0xFFFF0000);
+    ASSERT_FALSE(stage.GetRoot()->SetChild("bg", stage.CreateImageLayer(red)));
+    stage.Commit();
+    const TPoint<int> screen = platform.window->GetScreenSize();
+    window.ToggleFullScreen();
+    // Until the window's resize reached the engine (the size itself may
+    // read as new before its event is handled).
+    PumpUntil(window, platform, [&] { return window.Engine()->Input()->GetMouseScale() < 0.99f; });
+    ASSERT_EQ(platform.window->GetClientSize().x, screen.x);
+    ASSERT_EQ(platform.window->GetClientSize().y, screen.y);
+    EXPECT_EQ(window.Renderer()->GetWidth(), 640);  // the back buffer keeps its size
+    stage.Render();
+    SDL_Window* sdl = FindWindow("software-fit");
+    ASSERT_NE(sdl, nullptr);
+    const double scale = std::min(screen.x / 640.0, screen.y / 480.0);
+    const int barX = int((screen.x - 640 * scale) / 2);
+    EXPECT_EQ(WindowPixel(sdl, screen.x / 2, screen.y / 2), 0xFF0000u);
+    EXPECT_EQ(WindowPixel(sdl, barX + 4, 4), 0xFF0000u);
+    if (barX > 2) {
+        EXPECT_EQ(WindowPixel(sdl, barX - 2, screen.y / 2), 0u);
+        EXPECT_EQ(WindowPixel(sdl, screen.x - barX + 1, screen.y / 2), 0u);
+    }
+    // Game = (window − offset) × scale.
+    CKorvaneInput* input = window.Engine()->Input();
+    ASSERT_NE(input, nullptr);
+    EXPECT_NEAR(input->GetMouseScale(), 1 / scale, 1e-6);
+    EXPECT_NEAR(input->GetMouseOffsetX(), (screen.x - 640 * scale) / 2, 1e-3);
+    EXPECT_NEAR(input->GetMouseOffsetY(), 0, 1e-3);
 }
 
 TEST_F(CGpuWindowTest, LostContextIsRebuiltWithTheSamePicture) {

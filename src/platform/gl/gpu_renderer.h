@@ -53,6 +53,10 @@ public:
     // draw; render targets lose their pictures (their layers redraw them).
     void OnContextLost();
     bool IsSynchronised() const { return m_gl && m_gl->IsSynchronised(); }
+    // Waits until every command sent is done (for timing).
+    void Finish() {
+        if (Current()) glFinish();
+    }
 
     // For CGpuSurface (main thread).
     void ReadBack(CGpuSurface& surface);
