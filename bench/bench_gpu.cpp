@@ -163,6 +163,7 @@ std::shared_ptr<IGraphicsRenderer> MakeRenderer(bool gpu, int width, int height)
     if (!gl) return nullptr;
     auto renderer = std::make_shared<CGpuRenderer>(std::move(gl));
     if (renderer->Initialise(nullptr, width, height)) return nullptr;
+    renderer->SetSynchronised(false);  // drawing is measured, not the display
     return renderer;
 }
 

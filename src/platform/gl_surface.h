@@ -22,6 +22,9 @@ public:
     // Whether SwapBuffers waits for the display (vsync); otherwise the
     // frame pacer alone keeps the time.
     virtual bool IsSynchronised() const = 0;
+    // Turns waiting for the display on or off (benchmarks measure drawing,
+    // not the display); true when the driver refused.
+    virtual bool SetSynchronised(bool on) = 0;
 };
 
 }  // namespace korvane

@@ -32,10 +32,14 @@ uniform ivec2 uOrigin;     // destination rectangle's top-left
 uniform ivec2 uStart;      // 16.16 source position of that pixel (minus 0.5)
 uniform ivec4 uStepping;   // 16.16 steps: u per column, v per column, u per row, v per row
 uniform ivec4 uSource;     // clip rectangle in the image: left, top, right, bottom (exclusive)
-uniform bool uNearest;     // identity linear part: the nearest pixel, else bilinear
-uniform bool uOpaqueImage;
-uniform bool uCopy;        // copy-first: the prepared pixel as it is
-uniform int uMode;         // 0 normal, 1 add, 2 multiply, 3 colour key, 4 screen
+// NEAREST: identity linear part, the nearest pixel, else bilinear.
+// OPAQUE_IMAGE: the image's alpha is ignored. COPY: copy-first, the
+// prepared pixel as it is. MODE: 0 normal, 1 add, 2 multiply, 3 colour
+// key, 4 screen. As constants they leave llvmpipe no branches to run.
+const bool uNearest = NEAREST != 0;
+const bool uOpaqueImage = OPAQUE_IMAGE != 0;
+const bool uCopy = COPY != 0;
+const int uMode = MODE;
 uniform int uAlpha;        // constant alpha 0..255
 uniform ivec3 uKey;        // colour key R, G, B
 uniform int uVague;
@@ -220,7 +224,8 @@ GLuint Compile(GLenum kind, const std::string& source, int pass) {
 
 const char* CGpuPrograms::VertexSource() { return kVertex; }
 
-std::string CGpuPrograms::FragmentSource(int pass) {
+std::string CGpuPrograms::FragmentSource(int key) {
+    const int pass = key & 0xFF;
     const int group = pass / 24;
     const int mask = pass / 8 % 3;
     std::string text = "#version 330 core\n";
@@ -229,18 +234,23 @@ std::string CGpuPrograms::FragmentSource(int pass) {
     text += "#define NEGATIVE " + std::to_string(pass & 4 ? 1 : 0) + "\n";
     text += "#define GRAYSCALE " + std::to_string(pass & 2 ? 1 : 0) + "\n";
     text += "#define MULTIPLY " + std::to_string(pass & 1) + "\n";
+    text += "#define NEAREST " + std::to_string(key >> 8 & 1) + "\n";
+    text += "#define COPY " + std::to_string(key >> 9 & 1) + "\n";
+    text += "#define OPAQUE_IMAGE " + std::to_string(key >> 10 & 1) + "\n";
+    text += "#define MODE " + std::to_string(key >> 11 & 7) + "\n";
     return text + kFragmentBody;
 }
 
-const SGpuProgram* CGpuPrograms::Get(int pass) {
-    if (pass < 0 || pass >= kEffectPassCount) return nullptr;
-    if (auto found = m_programs.find(pass); found != m_programs.end()) return &found->second;
-    if (m_failed.count(pass)) return nullptr;
+const SGpuProgram* CGpuPrograms::Get(int key) {
+    const int pass = key & 0xFF;
+    if (key < 0 || pass >= kEffectPassCount) return nullptr;
+    if (auto found = m_programs.find(key); found != m_programs.end()) return &found->second;
+    if (m_failed.count(key)) return nullptr;
     GLuint vertex = Compile(GL_VERTEX_SHADER, kVertex, pass);
-    GLuint fragment = vertex ? Compile(GL_FRAGMENT_SHADER, FragmentSource(pass), pass) : 0;
+    GLuint fragment = vertex ? Compile(GL_FRAGMENT_SHADER, FragmentSource(key), pass) : 0;
     if (!fragment) {
         if (vertex) glDeleteShader(vertex);
-        m_failed[pass] = true;
+        m_failed[key] = true;
         return nullptr;
     }
     GLuint program = glCreateProgram();
@@ -256,7 +266,7 @@ const SGpuProgram* CGpuPrograms::Get(int pass) {
         glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
         std::fprintf(stderr, "korvane: effect pass %d does not link: %s\n", pass, log);
         glDeleteProgram(program);
-        m_failed[pass] = true;
+        m_failed[key] = true;
         return nullptr;
     }
     SGpuProgram p;
@@ -267,10 +277,6 @@ const SGpuProgram* CGpuPrograms::Get(int pass) {
     p.start = glGetUniformLocation(program, "uStart");
     p.stepping = glGetUniformLocation(program, "uStepping");
     p.source = glGetUniformLocation(program, "uSource");
-    p.nearest = glGetUniformLocation(program, "uNearest");
-    p.opaqueImage = glGetUniformLocation(program, "uOpaqueImage");
-    p.copy = glGetUniformLocation(program, "uCopy");
-    p.mode = glGetUniformLocation(program, "uMode");
     p.alpha = glGetUniformLocation(program, "uAlpha");
     p.key = glGetUniformLocation(program, "uKey");
     p.vague = glGetUniformLocation(program, "uVague");
@@ -283,7 +289,7 @@ const SGpuProgram* CGpuPrograms::Get(int pass) {
     glUniform1i(p.image, 0);
     glUniform1i(p.mask, 1);
     glUniform1i(p.back, 2);
-    return &(m_programs[pass] = p);
+    return &(m_programs[key] = p);
 }
 
 void CGpuPrograms::Release() {

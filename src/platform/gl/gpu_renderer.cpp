@@ -381,10 +381,12 @@ bool CGpuRenderer::DrawLayer(const SLayerDraw& draw) {
     SLayerDraw pass = draw;
     if (!mask) pass.mask.reset();
     const bool targetAlpha = target.GetPixelBits() == ISurface::kPixelBits32Alpha;
-    const SGpuProgram* program = m_programs.Get(EffectPass(pass, targetAlpha));
+    const bool copy = m_copyFirst;
+    const SGpuProgram* program =
+        m_programs.Get(CGpuPrograms::Key(EffectPass(pass, targetAlpha), draw.world.IsLinearIdentity(), copy,
+                                         image.GetPixelBits() == ISurface::kPixelBits32Opaque, int(draw.mode)));
     if (!program) return DrawOnCpu(target, draw);
 
-    const bool copy = m_copyFirst;
     const bool covers = left == 0 && top == 0 && right == target.GetWidth() - 1 && bottom == target.GetHeight() - 1;
     if (copy) {
         m_copyFirst = false;
@@ -429,10 +431,6 @@ bool CGpuRenderer::DrawLayer(const SLayerDraw& draw) {
     const int64_t sourceRight = std::min<int64_t>(int64_t(originX) + w, image.GetWidth());
     const int64_t sourceBottom = std::min<int64_t>(int64_t(originY) + h, image.GetHeight());
     glUniform4i(program->source, std::max(originX, 0), std::max(originY, 0), GLint(sourceRight), GLint(sourceBottom));
-    glUniform1i(program->nearest, draw.world.IsLinearIdentity() ? 1 : 0);
-    glUniform1i(program->opaqueImage, image.GetPixelBits() == ISurface::kPixelBits32Opaque ? 1 : 0);
-    glUniform1i(program->copy, copy ? 1 : 0);
-    glUniform1i(program->mode, int(draw.mode));
     glUniform1i(program->alpha, std::min(draw.alpha, 255));
     glUniform3i(program->key, GLint((draw.colourKey >> 16) & 0xFF), GLint((draw.colourKey >> 8) & 0xFF),
                 GLint(draw.colourKey & 0xFF));

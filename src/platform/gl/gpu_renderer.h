@@ -53,6 +53,7 @@ public:
     // draw; render targets lose their pictures (their layers redraw them).
     void OnContextLost();
     bool IsSynchronised() const { return m_gl && m_gl->IsSynchronised(); }
+    bool SetSynchronised(bool on) { return !Current() || m_gl->SetSynchronised(on); }
     // Waits until every command sent is done (for timing).
     void Finish() {
         if (Current()) glFinish();

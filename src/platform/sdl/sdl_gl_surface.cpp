@@ -19,9 +19,18 @@ std::unique_ptr<CSdlGlSurface> CSdlGlSurface::Create(SDL_Window* window) {
         return nullptr;
     }
     std::unique_ptr<CSdlGlSurface> surface(new CSdlGlSurface(window, context));
-    // Vsync where the driver offers it; the frame pacer otherwise.
-    surface->m_synchronised = SDL_GL_SetSwapInterval(1) == 0;
+    // Vsync where a real display offers it; the frame pacer otherwise.
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const bool paced = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 50;
+    surface->SetSynchronised(paced);
     return surface;
+}
+
+bool CSdlGlSurface::SetSynchronised(bool on) {
+    const bool failed = SDL_GL_SetSwapInterval(on ? 1 : 0) != 0;
+    m_synchronised = on && !failed;
+    return failed;
 }
 
 CSdlGlSurface::~CSdlGlSurface() { SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context)); }

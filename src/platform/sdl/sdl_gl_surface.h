@@ -1,8 +1,10 @@
 // An OpenGL 3.3 core context on an SDL window.
 //
 // Supports: one context per window, made current on creation; vsync when
-// the driver accepts a swap interval of 1 (else none, and the frame pacer
-// keeps the time); the drawable size in pixels.
+// the display reports a refresh rate of at least 50 Hz and the driver
+// accepts a swap interval of 1 (else none, and the frame pacer keeps the
+// time: a virtual X server reports no rate and would pace swaps at 1 Hz);
+// the drawable size in pixels.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,7 @@ public:
     void SwapBuffers() override;
     TPoint<int> GetDrawableSize() override;
     bool IsSynchronised() const override { return m_synchronised; }
+    bool SetSynchronised(bool on) override;
 
 private:
     CSdlGlSurface(SDL_Window* window, void* context) : m_window(window), m_context(context) {}
