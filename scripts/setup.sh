@@ -12,6 +12,7 @@ packages=(
   libvorbis-dev libtheora-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   chromium chromium-driver
+  libepoxy-dev libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   liblua5.1-0-dev lua-socket libluajit-5.1-dev
 )

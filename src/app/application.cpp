@@ -198,8 +198,9 @@ int RunApplication(const std::vector<std::string>& arguments) {
         headless->SetCapture(true);
         windowOptions.audioOutPath = audioOut->second;
     }
-    // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer,
-    // which is every run's renderer until the GPU one exists.
+    // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer;
+    // otherwise a window tries OpenGL first.
+    windowOptions.forceSoftware = options.count("fsr") != 0 || store.GetBool("ini.ForceSoftwareRender");
     windowOptions.startSkipping = options.count("skip") != 0;
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
     windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");

@@ -10,8 +10,10 @@
 #include "fs/encoding.h"
 #include "gfx/png_writer.h"
 #include "gfx/software_renderer.h"
+#include "gfx/stage_layout.h"
 #include "gfx/surface.h"
 #include "lua/korvane_lua.h"
+#include "platform/gl/gpu_renderer.h"
 #include "platform/headless/headless_audio_device.h"
 
 namespace korvane {
@@ -43,7 +45,9 @@ CMainWindow::~CMainWindow() {
 
 bool CMainWindow::Create(int x, int y, int width, int height, const std::string& className, const std::string& title,
                          const SWindowStyle& style) {
-    if (CGameWindow::Create(x, y, width, height, className, title, style)) return true;
+    SWindowStyle windowStyle = style;
+    windowStyle.openGl = !m_options.forceSoftware && m_platform.kind == EPlatformKind::Desktop;
+    if (CGameWindow::Create(x, y, width, height, className, title, windowStyle)) return true;
     SetFixedAspect(m_options.fixedAspect);
     if (CreateRenderer()) return true;
     m_shell = std::make_unique<CWindowShell>(m_platform, *this, [this] { return FrameTime(); });
@@ -83,21 +87,56 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     return false;
 }
 
+std::shared_ptr<IGraphicsRenderer> CMainWindow::CreateGpuRenderer() {
+    std::unique_ptr<IGlSurface> gl = m_platform.window->CreateGlSurface();
+    if (!gl) return nullptr;
+    const TPoint<int> size = gl->GetDrawableSize();
+    auto gpu = std::make_shared<CGpuRenderer>(std::move(gl));
+    if (gpu->Initialise(nullptr, size.x, size.y)) return nullptr;
+    return gpu;
+}
+
 bool CMainWindow::CreateRenderer() {
-    // The GPU renderer comes with its own backend; until then every run
-    // draws in software, which the "fsr" argument also asks for.
+    const bool desktop = m_platform.kind == EPlatformKind::Desktop;
+    if (desktop && !m_options.forceSoftware) {
+        m_renderer = CreateGpuRenderer();
+        if (m_renderer) {
+            m_software = false;
+            std::fprintf(stderr, "korvane: renderer: %s\n", m_renderer->Describe().c_str());
+            return false;
+        }
+        std::fprintf(stderr, "korvane: OpenGL 3.3 could not start; drawing in software\n");
+    }
     auto software = std::make_shared<CSoftwareRenderer>();
-    if (software->Initialise(m_platform.window->CreatePresenter(), GetWidth(), GetHeight())) {
+    m_presenter = m_platform.window->CreatePresenter();
+    if (software->Initialise(m_presenter, GetWidth(), GetHeight())) {
         if (m_platform.window->IsMinimised()) m_platform.window->Restore();
         TPoint<int> size = m_platform.window->GetClientSize();
-        if (software->Initialise(m_platform.window->CreatePresenter(), size.x, size.y)) {
+        if (software->Initialise(m_presenter, size.x, size.y)) {
             std::fprintf(stderr, "korvane: the window has no drawing area\n");
             return true;
         }
     }
     m_renderer = software;
     m_software = true;
+    if (desktop) std::fprintf(stderr, "korvane: renderer: %s\n", m_renderer->Describe().c_str());
     return false;
+}
+
+void CMainWindow::Refit() {
+    if (!m_engine || !m_renderer) return;
+    const TPoint<int> size = m_platform.window->GetClientSize();
+    if (!m_software) {
+        if (size.x > 0 && size.y > 0) m_renderer->Resize(size.x, size.y);
+        m_engine->RefitStage();
+        return;
+    }
+    // The software back buffer keeps its size: the presenter scales it into
+    // the window with the stage's letter-box or side cut.
+    const SStageLayout fit =
+        FitStage(size.x, size.y, m_renderer->GetWidth(), m_renderer->GetHeight(), m_engineConfig.sideCut);
+    if (m_presenter) m_presenter->SetPlacement(fit.scale, fit.offsetX, fit.offsetY);
+    m_engine->RefitStage(fit);
 }
 
 int CMainWindow::Run() {
@@ -189,7 +228,7 @@ void CMainWindow::MaximiseRule() {
         m_platform.window->Restore();
         ToggleFullScreen();
     }
-    if (m_engine) m_engine->RefitStage();
+    Refit();
 }
 
 void CMainWindow::HandleScreenSaverEvent(const SWindowEvent& event) {
@@ -235,11 +274,11 @@ bool CMainWindow::HandleMessage(const SWindowEvent& event) {
     case EWindowEventKind::ToggleFullScreen:
         if (!m_options.screenSaver && !OfferWindowButton(kButtonMaximise)) {
             ToggleFullScreen();
-            if (m_engine) m_engine->RefitStage();
+            Refit();
         }
         break;
     case EWindowEventKind::Resized:
-        if (m_engine && !m_platform.window->IsMaximised()) m_engine->RefitStage();
+        if (m_engine && !m_platform.window->IsMaximised()) Refit();
         break;
     case EWindowEventKind::Exposed:
         if (m_engine) m_engine->RequestRedraw();

@@ -29,6 +29,8 @@ struct SMainWindowOptions {
     uint32_t frameDelayMs = 0;
     // Command skip is on from the first frame, as if the player chose it.
     bool startSkipping = false;
+    // "fsr" or "ini.ForceSoftwareRender": no OpenGL, not even tried.
+    bool forceSoftware = false;
 };
 
 class CMainWindow final : public CGameWindow, public CGameApplication {
@@ -76,6 +78,11 @@ protected:
 
 private:
     bool CreateRenderer();
+    // The GPU renderer on the window, or null (the reason on stderr).
+    std::shared_ptr<IGraphicsRenderer> CreateGpuRenderer();
+    // The drawing area changed: the GPU renderer follows it, then the stage
+    // fits the game into it again.
+    void Refit();
     bool OfferWindowButton(int button);
     // The window is going away: the save of window destruction unless the
     // game itself exited, then the loop ends.
@@ -92,6 +99,7 @@ private:
     std::unique_ptr<CWindowShell> m_shell;  // outlives the engine, not the window
     std::unique_ptr<CKorvane> m_engine;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
+    std::shared_ptr<IFramePresenter> m_presenter;  // the software renderer's
     bool m_software = false;
     bool m_destroyPosted = false;
     bool m_quit = false;

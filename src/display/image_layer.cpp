@@ -282,11 +282,44 @@ void CLayer::Draw(const CMatrix2D& world, float alpha, int dirtyBits) {
     if (!m_image) {
         return;
     }
+    IGraphicsRenderer& renderer = m_context->GetRenderer();
+    if (renderer.HasLayerEffect()) {
+        DrawThroughEffect(renderer, world, alpha);
+        return;
+    }
     Prepare(world, dirtyBits);
     if (m_prepared.empty) {
         return;
     }
     DrawLayerImage(m_context->GetRenderer(), m_prepared, alpha, ELayerMode(GetLayerMode()), m_colourKey);
+}
+
+// The renderer transforms, masks and blends the image itself: nothing is
+// prepared on the CPU.
+void CLayer::DrawThroughEffect(IGraphicsRenderer& renderer, const CMatrix2D& world, float alpha) {
+    if (!(alpha > 0)) {  // also NaN
+        return;
+    }
+    SLayerDraw draw;
+    draw.image = m_image;
+    draw.mask = m_mask;
+    draw.vague = m_mask ? m_pair.first : -1;
+    draw.step = m_pair.second;
+    const TRect<float> clip = GetClip();
+    if (clip.width != 0) {
+        draw.clip = TRect<int>::FromSize(ToPixel(clip.left), ToPixel(clip.top), ToPixel(clip.width),
+                                         ToPixel(clip.height));
+    } else {
+        draw.clip = TRect<int>::FromSize(0, 0, 0, 0);
+    }
+    draw.world = world.ToAffine();
+    draw.alpha = int(std::floor(std::min(double(alpha), 1.0) * 255 + 0.5));
+    draw.mode = ELayerMode(GetLayerMode());
+    draw.colourKey = m_colourKey;
+    draw.negative = GetNegative();
+    draw.grayscale = GetGrayscale();
+    draw.colourMultiply = GetColourMultiply();
+    renderer.DrawLayer(draw);
 }
 
 }  // namespace korvane

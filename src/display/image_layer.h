@@ -64,6 +64,7 @@ private:
     bool HasActiveHandler(int type) const;
     void FireIfActive(int type);
     void Drag(const IPointerState& pointer);
+    void DrawThroughEffect(IGraphicsRenderer& renderer, const CMatrix2D& world, float alpha);
     // The mask the next prepared copy uses: the plain mask, or the rule
     // coverage of the mask for the current (vague, step).
     std::shared_ptr<const ISurface> CurrentMask();

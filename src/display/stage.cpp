@@ -96,7 +96,6 @@ void CStage::Refit() {
     m_base = FromAffine(m_layout.base);
     m_context->SetBaseMatrix(m_base);
     BuildBars();
-    m_clearCountdown = kInitialClearFrames;  // the old picture may show outside the new fit
 }
 
 void CStage::BuildBars() {
@@ -176,12 +175,12 @@ CStage::ERenderResult CStage::Render() {
         m_powerSaving = kPowerSavingOn;
     }
     m_renderer->BeginFrame();
-    if (m_clearCountdown > 0) {
-        --m_clearCountdown;
-        m_renderer->Clear();
-    } else if (m_root->GetForeChildren().empty()) {
-        m_renderer->Clear();
-    }
+    // Every frame starts black: where no opaque layer covers the screen the
+    // last frame must not show through (moving layers would leave trails and
+    // constant alpha would add up). It costs the software renderer nothing
+    // where the picture did not change: the clear is one more recorded draw,
+    // the same every frame.
+    m_renderer->Clear();
     m_root->Render(m_base, 1.0f);
     m_root->ClearDirty();
     if (IsTransitionRunning()) {

@@ -37,8 +37,6 @@ class CStage {
 public:
     enum EPowerSaving : int { kPowerSavingOff = 0, kPowerSavingOn = 1, kPowerSavingDrawNext = 2 };
     enum class ERenderResult { Presented, Skipped, PresentFailed };
-    // Frames that clear the whole target before drawing, from the start.
-    static constexpr int kInitialClearFrames = 2;
 
     // `renderer` is initialised; the game size (≤ 0: the renderer's size)
     // is fitted into it. `sidePicture` (may be null) tiles the bars.
@@ -129,7 +127,6 @@ private:
     SStageLayout m_layout;
     CMatrix2D m_base;
     CMatrix2D m_sideMatrix;  // window pixels
-    int m_clearCountdown = kInitialClearFrames;
     int m_powerSaving = kPowerSavingOff;
     bool m_fullWindowVideo = false;
 };

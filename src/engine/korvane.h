@@ -41,6 +41,7 @@ class CEnginePointerState;
 class CKorvaneLayer;
 class CStageTransition;
 struct STweenTagState;
+struct SStageLayout;
 class CMessageLayers;
 struct SMessageLayerState;
 class CTextLayer;
@@ -196,6 +197,8 @@ public:
     void RunOrDeferEventHandler(const CScriptBlock& handler);
     void Render();
     void RefitStage();
+    // The same, with the back buffer shown in the window through `presentation`.
+    void RefitStage(const SStageLayout& presentation);
     void RequestRedraw();
     // The pointer moved in the window (shows a hidden cursor). Wheel
     // notches reach the input through the input device.

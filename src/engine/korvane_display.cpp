@@ -97,13 +97,19 @@ void CKorvane::Render() {
     if (m_stage) m_stage->Render();
 }
 
-void CKorvane::RefitStage() {
+void CKorvane::RefitStage() { RefitStage(SStageLayout()); }
+
+// The presentation fit places the back buffer in the window (the software
+// renderer, whose back buffer keeps its size); pointer positions go through
+// it first, then through the stage's fit.
+void CKorvane::RefitStage(const SStageLayout& presentation) {
     if (!m_stage) return;
     m_stage->Refit();
     if (!m_input) return;
     const SStageLayout& layout = m_stage->GetLayout();
-    m_input->SetMouseScale(float(layout.inputScale));
-    m_input->SetMouseOffset(float(layout.offsetX), float(layout.offsetY));
+    m_input->SetMouseScale(float(layout.inputScale * presentation.inputScale));
+    m_input->SetMouseOffset(float(presentation.offsetX + layout.offsetX * presentation.scale),
+                            float(presentation.offsetY + layout.offsetY * presentation.scale));
 }
 
 void CKorvane::RequestRedraw() {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "gfx/layer_effect.h"
 #include "gfx/surface.h"
 #include "platform/frame_presenter.h"
 
@@ -34,6 +36,26 @@ public:
     virtual void SetCopyFirst(bool copyFirst) = 0;
     // A new empty surface of kind 2 that this renderer can draw.
     virtual std::shared_ptr<ISurface> CreateSurface() = 0;
+
+    // What the log calls this renderer ("software", "OpenGL ...").
+    virtual std::string Describe() const { return "software"; }
+    // Whether layers hand their untransformed image to DrawLayer instead of
+    // preparing a transformed copy on the CPU.
+    virtual bool HasLayerEffect() const { return false; }
+    // Draws one layer into the current target, honouring and resetting the
+    // copy-first flag; true when nothing was drawn.
+    virtual bool DrawLayer(const SLayerDraw& draw) {
+        (void)draw;
+        return true;
+    }
+    // Makes the back buffer `width` × `height` (the window's new drawing
+    // area). True when this renderer keeps its size (the software one:
+    // its presenter scales the picture instead) or the resize failed.
+    virtual bool Resize(int width, int height) {
+        (void)width;
+        (void)height;
+        return true;
+    }
 };
 
 }  // namespace korvane

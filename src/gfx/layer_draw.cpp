@@ -20,6 +20,16 @@ bool DrawLayerImage(IGraphicsRenderer& renderer, const SPreparedImage& image, do
     options.mode = mode;
     options.alpha = int(std::floor(std::min(alpha, 1.0) * 255 + 0.5));
     options.colourKey = colourKey;
+    if (renderer.HasLayerEffect()) {
+        SLayerDraw draw;
+        draw.image = image.surface;
+        draw.clip = TRect<int>::FromSize(0, 0, 0, 0);
+        draw.world = SAffine2D::Translation(image.dest.left, image.dest.top);
+        draw.alpha = options.alpha;
+        draw.mode = mode;
+        draw.colourKey = colourKey;
+        return renderer.DrawLayer(draw);
+    }
     // The software renderer may keep the draw for the end of the frame,
     // where it composes only what changed.
     if (auto* software = dynamic_cast<CSoftwareRenderer*>(&renderer)) {

@@ -25,6 +25,16 @@ public:
         (void)changed;
         return Present(pixels, width, height, pitch);
     }
+    // Where frames go in the window: the frame's top-left at (offsetX,
+    // offsetY) in window pixels, each frame pixel `scale` window pixels
+    // (the letter-box or side-cut fit of the frame into the window; a
+    // negative offset cuts that much off). The rest of the window is black.
+    // Scale 1 and offset 0 (the default) show the frame as it is.
+    virtual void SetPlacement(double scale, double offsetX, double offsetY) {
+        (void)scale;
+        (void)offsetX;
+        (void)offsetY;
+    }
 };
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include "base/rect.h"
 #include "platform/dialog_window.h"
 #include "platform/frame_presenter.h"
+#include "platform/gl_surface.h"
 #include "platform/input_device.h"
 
 namespace korvane {
@@ -18,6 +19,9 @@ struct SWindowStyle {
     bool frameless = false;    // no caption or border at all
     bool resizable = false;    // a sizing border
     bool maximisable = false;  // a maximise button
+    // Ask for a window OpenGL can draw into (CreateGlSurface); a backend
+    // that cannot make one creates a plain window instead.
+    bool openGl = false;
 };
 
 // What happened to the window since the last poll, in the order it happened.
@@ -83,6 +87,10 @@ public:
     virtual void PollEvents(std::vector<SWindowEvent>& events) = 0;
     // Shows CPU frames in this window; valid while the window exists.
     virtual std::shared_ptr<IFramePresenter> CreatePresenter() = 0;
+    // An OpenGL 3.3 core context on this window, or null (with the reason on
+    // stderr) when the window was not made for OpenGL or the driver has no
+    // such context. Valid while the window exists.
+    virtual std::unique_ptr<IGlSurface> CreateGlSurface() { return nullptr; }
     // The keyboard, mouse, pad and touch device of this window, fed by
     // PollEvents; null before Create. Valid while the window exists.
     virtual IInputDevice* GetInputDevice() = 0;

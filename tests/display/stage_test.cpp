@@ -227,22 +227,36 @@ TEST(CStage, HiddenLayersDoNotKeepPowerSavingAwake) {
 
 // The first two frames clear the target; later ones draw over the last
 // frame (a game's background covers it) unless the root has no children.
-TEST(CStage, ClearsForTwoFramesThenOnlyWithoutChildren) {
+// Every frame starts black: a layer moving over no background leaves no
+// trail, and a faded one does not add up to full colour frame by frame.
+TEST(CStage, MovingLayerOverNoBackgroundLeavesNoTrail) {
     SStageFixture f;
     auto layer = f.Add("a", 0, 0, 4, 0xFFFF0000);
     f.stage.Commit();
-    f.stage.Render();
-    layer->SetLeft(8);
-    f.stage.Render();  // second frame: still cleared
-    EXPECT_EQ(f.target.Rgb(1, 1), 0u);
-    layer->SetLeft(16);
-    f.stage.Render();  // third frame: drawn over the second
-    EXPECT_EQ(f.target.Rgb(9, 1), 0xFF0000u);
-    EXPECT_EQ(f.target.Rgb(17, 1), 0xFF0000u);
+    for (int frame = 0; frame < 4; ++frame) {
+        layer->SetLeft(float(frame * 8));
+        f.stage.Render();
+        for (int x = 0; x < 32; ++x) {
+            const bool inside = x >= frame * 8 && x < frame * 8 + 4;
+            EXPECT_EQ(f.target.Rgb(x, 1), inside ? 0xFF0000u : 0u) << "frame " << frame << " x " << x;
+        }
+    }
     f.stage.GetRoot()->SetChild("a", nullptr);
     f.stage.Commit();
     f.stage.Render();
-    EXPECT_EQ(f.target.Rgb(17, 1), 0u);
+    EXPECT_EQ(f.target.Rgb(25, 1), 0u);
+}
+
+TEST(CStage, FadedLayerOverNoBackgroundDoesNotAccumulate) {
+    SStageFixture f;
+    auto layer = f.Add("a", 0, 0, 4, 0xFFFF0000);
+    layer->SetAlpha(0.5f);
+    f.stage.Commit();
+    // 0 + (128 × (255 − 0) >> 8) = 127, in every frame.
+    for (int frame = 0; frame < 5; ++frame) {
+        f.stage.Render();
+        EXPECT_EQ(f.target.Rgb(1, 1), 0x7F0000u) << "frame " << frame;
+    }
 }
 
 TEST(CStage, SideCutFillsTheWindowWithoutBars) {

@@ -147,7 +147,7 @@ TEST_F(CRealWindowTest, SoftwareWindowPresentsWithoutLoadingOpenGl) {
     SEngineConfig config;
     config.gameDataPath = m_folder + "/";
     config.saveDataPath = m_folder + "/";
-    CMainWindow window(platform, config, {.maxFrames = 5});
+    CMainWindow window(platform, config, {.maxFrames = 5, .forceSoftware = true});
     ASSERT_FALSE(window.Create(CWindow::kCentred, CWindow::kCentred, 320, 240, "Korvane", "", {}));
     EXPECT_EQ(window.Run(), 0);
     EXPECT_GE(window.RenderedFrameCount(), 1);

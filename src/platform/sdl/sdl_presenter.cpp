@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,47 @@ bool CSdlPresenter::CopyInto(SDL_Surface* surface, const uint8_t* pixels, int pi
     return false;
 }
 
+void CSdlPresenter::SetPlacement(double scale, double offsetX, double offsetY) {
+    if (!(scale > 0) || !std::isfinite(offsetX) || !std::isfinite(offsetY)) {
+        scale = 1;
+        offsetX = offsetY = 0;
+    }
+    if (scale != m_scale || offsetX != m_offsetX || offsetY != m_offsetY) m_surface = nullptr;  // redraw whole
+    m_scale = scale;
+    m_offsetX = offsetX;
+    m_offsetY = offsetY;
+}
+
+bool CSdlPresenter::PresentScaled(SDL_Surface* surface, const uint8_t* pixels, int width, int height, int pitch) {
+    // The frame's rectangle in the window, cut to the window; the source
+    // rectangle is the part of the frame that lands there.
+    const double left = m_offsetX, top = m_offsetY;
+    const double right = m_offsetX + width * m_scale, bottom = m_offsetY + height * m_scale;
+    const int dx0 = std::max(0, int(std::lround(left))), dy0 = std::max(0, int(std::lround(top)));
+    const int dx1 = std::min(surface->w, int(std::lround(right))), dy1 = std::min(surface->h, int(std::lround(bottom)));
+    if (dx1 <= dx0 || dy1 <= dy0) return false;
+    const int sx0 = std::clamp(int(std::lround((dx0 - left) / m_scale)), 0, width - 1);
+    const int sy0 = std::clamp(int(std::lround((dy0 - top) / m_scale)), 0, height - 1);
+    const int sx1 = std::clamp(int(std::lround((dx1 - left) / m_scale)), sx0 + 1, width);
+    const int sy1 = std::clamp(int(std::lround((dy1 - top) / m_scale)), sy0 + 1, height);
+    SDL_Rect from{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    SDL_Rect to{dx0, dy0, dx1 - dx0, dy1 - dy0};
+    // Our frames are ARGB8888 bytes; the usual window format RGB888 has the
+    // same bytes (alpha unused), which lets the bilinear stretch run.
+    const Uint32 format = surface->format->format;
+    const bool same = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), width, height, 32, pitch,
+                                                            same ? format : Uint32(SDL_PIXELFORMAT_ARGB8888));
+    if (!frame) {
+        std::fprintf(stderr, "SDL_CreateRGBSurfaceWithFormatFrom: %s\n", SDL_GetError());
+        return true;
+    }
+    const int result = same ? SDL_SoftStretchLinear(frame, &from, surface, &to) : SDL_BlitScaled(frame, &from, surface, &to);
+    if (result != 0) std::fprintf(stderr, "SDL_SoftStretchLinear: %s\n", SDL_GetError());
+    SDL_FreeSurface(frame);
+    return result != 0;
+}
+
 bool CSdlPresenter::Present(const uint8_t* pixels, int width, int height, int pitch) {
     return PresentChanged(pixels, width, height, pitch, TRect<int>::FromSize(0, 0, width, height));
 }
@@ -51,6 +93,23 @@ bool CSdlPresenter::PresentChanged(const uint8_t* pixels, int width, int height,
         return true;
     }
     const bool fresh = surface != m_surface || surface->w != m_surfaceWidth || surface->h != m_surfaceHeight;
+    if (m_scale != 1 || m_offsetX != 0 || m_offsetY != 0) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            std::fprintf(stderr, "SDL_LockSurface: %s\n", SDL_GetError());
+            return true;
+        }
+        if (fresh) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        const bool failed = PresentScaled(surface, pixels, width, height, pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (failed || SDL_UpdateWindowSurface(m_window) != 0) {
+            m_surface = nullptr;
+            return true;
+        }
+        m_surface = surface;
+        m_surfaceWidth = surface->w;
+        m_surfaceHeight = surface->h;
+        return false;
+    }
     // The part of the frame inside the window: all of it on a fresh surface.
     const int visibleWidth = std::min(width, surface->w);
     const int visibleHeight = std::min(height, surface->h);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/sdl/sdl_dialog_window.h"
+#include "platform/sdl/sdl_gl_surface.h"
 #include "platform/sdl/sdl_input_device.h"
 #include "platform/sdl/sdl_presenter.h"
 
@@ -54,11 +55,21 @@ TPoint<int> CSdlWindow::GetScreenSize() {
 bool CSdlWindow::Create(const std::string& title, int x, int y, int width, int height, const SWindowStyle& style) {
     if (!m_videoReady) return true;
     Destroy();
-    // No SDL_WINDOW_OPENGL: the software path never loads the GL driver.
+    // SDL_WINDOW_OPENGL only when asked: the software path never loads the
+    // GL driver.
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style.frameless) flags |= SDL_WINDOW_BORDERLESS;
     if (style.resizable && !style.frameless) flags |= SDL_WINDOW_RESIZABLE;
-    m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    if (style.openGl) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        // A video driver without OpenGL still gets its plain window.
+        if (!m_window) std::fprintf(stderr, "SDL_CreateWindow (OpenGL): %s\n", SDL_GetError());
+    }
+    if (!m_window) m_window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!m_window) {
         std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
         return true;
@@ -237,6 +248,11 @@ std::shared_ptr<IFramePresenter> CSdlWindow::CreatePresenter() {
     if (!m_window) return nullptr;
     if (!m_presenter) m_presenter = std::make_shared<CSdlPresenter>(m_window);
     return m_presenter;
+}
+
+std::unique_ptr<IGlSurface> CSdlWindow::CreateGlSurface() {
+    if (!m_window) return nullptr;
+    return CSdlGlSurface::Create(m_window);
 }
 
 }  // namespace korvane

@@ -5,7 +5,8 @@
 // framed the window), the dialog window over it, borderless full screen on the window's display
 // (SDL_WINDOW_FULLSCREEN_DESKTOP: the display mode never changes), the
 // events of SWindowEvent, the window's input device fed from the same
-// event pass, frames through CSdlPresenter. No modal loops: X11 and Wayland
+// event pass, frames through CSdlPresenter or an OpenGL 3.3 core context
+// (CSdlGlSurface) on a window made for OpenGL. No modal loops: X11 and Wayland
 // never block the event pump, so the reduced frame never has to run.
 #pragma once
 
@@ -48,6 +49,7 @@ public:
     bool SetFullScreen(bool on) override;
     void PollEvents(std::vector<SWindowEvent>& events) override;
     std::shared_ptr<IFramePresenter> CreatePresenter() override;
+    std::unique_ptr<IGlSurface> CreateGlSurface() override;
     IInputDevice* GetInputDevice() override;
     IDialogWindow* GetDialogWindow() override;
 
