@@ -102,8 +102,9 @@ bool CKorvane::Boot(bool restart) {
     m_effectChannels.clear();
     m_savedMusicTag = CScriptBlock();
     m_savedEffectTags.clear();
-    // The save files and the Lua hooks are reset here as those subsystems
-    // arrive.
+    m_layerHistories.clear();
+    m_heldScreenshot.reset();
+    m_luaHooks = SLuaHookNames();
     return m_scripts.LoadScript(m_caret.file);
 }
 
@@ -117,6 +118,8 @@ void CKorvane::SetState(EState state) {
         m_caret.deadline = 0;
         m_caret.waitTime = m_caret.waitText = m_caret.waitTextDone = false;
         m_caret.waitSound = m_caret.waitVideo = false;
+    } else if (state == EState::ClickWait || state == EState::Stopped) {
+        AutoSaveStep();
     } else if (state == EState::WindowHidden) {
         RunEventHandler(m_reading.slots[kEventHideIn]);
     } else if (state == EState::Backlog) {
@@ -198,12 +201,13 @@ bool CKorvane::Return() {
     m_callStack.pop_back();
     ApplyTouchHold();
     if (m_reading.inRightClick) {
-        // The return that matches the entering call leaves the subroutine;
-        // the global and system files are written here once save data exists.
+        // The return that matches the entering call leaves the subroutine
+        // and writes the global and system files when they changed.
         if (m_reading.rightClickNesting > 0) {
             --m_reading.rightClickNesting;
         } else {
             m_reading.inRightClick = false;
+            Save(false, false, "");
         }
     }
     m_variables->PopScope();

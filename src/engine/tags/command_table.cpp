@@ -129,6 +129,11 @@ void CKorvane::RegisterCommands() {
         {"fontinit", &CKorvane::TagFontInit},
         {"font", &CKorvane::TagFont},
         {"/font", &CKorvane::TagFontEnd},
+        {"save", &CKorvane::TagSave},
+        {"load", &CKorvane::TagLoad},
+        {"autosave", &CKorvane::TagAutoSave},
+        {"takess", &CKorvane::TagTakeScreenshot},
+        {"savess", &CKorvane::TagSaveScreenshot},
     };
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }
