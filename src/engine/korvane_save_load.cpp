@@ -208,9 +208,15 @@ void CKorvane::ApplyGameSave(const CGameSaveState& state, const SSaveContents& c
     m_caret.previousState = savedState;
     m_caret.state = EState::Loading;
     ReplayGameSave(state);
-    // 8. Back to the saved state.
+    // Layer tags edit the back pages: the rebuilt layers are shown at once,
+    // as the transition or flip that showed them before the save did.
+    if (!FinishRunningTransition()) EndTransition();
+    // 8. Back to the saved state. A transition does not survive a save: its
+    // end is shown, so a game saved during one goes on after it.
+    if (m_caret.previousState == EState::SkippableTransition) m_caret.previousState = EState::Running;
     PopState();
-    m_caret.previousState = savedPrevious;
+    m_caret.previousState =
+        savedPrevious == EState::SkippableTransition ? EState::Running : savedPrevious;
     // 9. The modes end through their switches, so their out events run.
     SetAutoMode(false, true);
     SetCommandSkip(false, true);
