@@ -279,5 +279,27 @@ TEST_F(KorvaneGameSave, ASaveSurvivesScriptEdits) {
     EXPECT_EQ(loaded.lines[0], "ロードデータの自己修復に失敗しました file:main.iet index:4");
 }
 
+TEST_F(KorvaneGameSave, CommandSkipPassesTextReadInAnEarlierRun) {
+    m_game.Write("main.iet",
+                 "[chgmsg id=msg]\n一頁目@\n[debugprint data=one]\n二頁目@\n[debugprint data=two]\n[stop]\n");
+    m_game.Write("system.ini", kSystemIni);
+    auto run = [this](const std::vector<std::string>& extra) {
+        std::vector<std::string> arguments = {m_game.Path(), "--headless", "--frames", "30"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return RunProgram(KORVANE_BINARY, arguments);
+    };
+    // Unread text stops command skip at its click wait.
+    SProgramResult unread = run({"--skip"});
+    EXPECT_EQ(LinesOf(unread.err), std::vector<std::string>{}) << unread.err;
+    std::filesystem::remove(m_game.Path() + "/saveg.dat");
+    // A run that shows the first page and ends there, writing saveg.dat …
+    SProgramResult reading = run({});
+    EXPECT_EQ(LinesOf(reading.err), std::vector<std::string>{}) << reading.err;
+    // … lets the next run's command skip pass it, up to the unread page.
+    SProgramResult skipping = run({"--skip"});
+    EXPECT_EQ(LinesOf(skipping.err), std::vector<std::string>{"main.iet(3): one"}) << skipping.err;
+    EXPECT_THAT(skipping.err, HasSubstr("waiting for a click at main.iet(4)"));
+}
+
 }  // namespace
 }  // namespace korvane
