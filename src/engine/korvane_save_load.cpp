@@ -202,21 +202,24 @@ void CKorvane::ApplyGameSave(const CGameSaveState& state, const SSaveContents& c
     // 3, 4. The scripts of every position, then each position checked
     // against the command it pointed at.
     RepairPositions(state);
-    // 5. Replayed handlers cannot change the state.
-    const EState savedState = m_caret.state;
-    const EState savedPrevious = m_caret.previousState;
-    m_caret.previousState = savedState;
+    // 5. Replayed handlers cannot change the state. A transition does not
+    // survive a save: its end is shown, and the game goes on in the state
+    // the transition came over.
+    EState resume = m_caret.state;
+    EState resumePrevious = m_caret.previousState;
+    if (resume == EState::SkippableTransition) {
+        resume = resumePrevious == EState::SkippableTransition ? EState::Running : resumePrevious;
+        resumePrevious = EState::Running;
+    }
+    m_caret.previousState = resume;
     m_caret.state = EState::Loading;
     ReplayGameSave(state);
     // Layer tags edit the back pages: the rebuilt layers are shown at once,
     // as the transition or flip that showed them before the save did.
     if (!FinishRunningTransition()) EndTransition();
-    // 8. Back to the saved state. A transition does not survive a save: its
-    // end is shown, so a game saved during one goes on after it.
-    if (m_caret.previousState == EState::SkippableTransition) m_caret.previousState = EState::Running;
+    // 8. Back to the saved state.
     PopState();
-    m_caret.previousState =
-        savedPrevious == EState::SkippableTransition ? EState::Running : savedPrevious;
+    m_caret.previousState = resumePrevious;
     // 9. The modes end through their switches, so their out events run.
     SetAutoMode(false, true);
     SetCommandSkip(false, true);
