@@ -1,5 +1,5 @@
 // Fuzz target: reads the input as a whole save file of each kind, as the
-// engine reads "saveg.dat" and "system.dat". Whatever loads must write and
+// engine reads "saveg.dat", "system.dat" and game saves. Whatever loads must write and
 // load back to the same contents.
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "display/tween_record.h"
+#include "engine/game_save_state.h"
 #include "save/save_container.h"
 #include "save/save_data.h"
 #include "save/serializer.h"
@@ -36,6 +38,38 @@ void CheckKind(std::span<const uint8_t> input, ESaveKind kind) {
     }
 }
 
+// A game save decodes into its detached state as a load does; what
+// decodes must write and decode back to the same records.
+void CheckGame(std::span<const uint8_t> input) {
+    SSaveContents contents;
+    std::string error;
+    if (DecodeSaveContainer(input, contents, error) || contents.kind != ESaveKind::Game) return;
+    CTweenRecordExtension tweens;
+    CGameSaveState state;
+    {
+        CSerializer reader(contents.payload, contents.layout);
+        reader.SetExtension(&tweens);
+        if (!reader.Failed()) state.Deserialize(reader);
+        if (reader.Failed()) return;
+    }
+    CSerializer writer(ESerialLayout::SaveFile, 256);
+    writer.SetExtension(&tweens);
+    state.Serialize(writer);
+    std::vector<uint8_t> payload = writer.Finish();
+    // Tween lists may hold values of no known type only when reading failed.
+    if (writer.Failed()) std::abort();
+    CGameSaveState again;
+    CSerializer reader(payload, ESerialLayout::SaveFile);
+    reader.SetExtension(&tweens);
+    again.Deserialize(reader);
+    if (reader.Failed()) std::abort();
+    if (again.pageRecords != state.pageRecords || again.layerHistories != state.layerHistories ||
+        again.caret.file != state.caret.file || again.caret.index != state.caret.index ||
+        again.callStack.size() != state.callStack.size()) {
+        std::abort();
+    }
+}
+
 }  // namespace
 }  // namespace korvane
 
@@ -43,8 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> input(data, size);
     korvane::CheckKind<korvane::CGlobalSaveData>(input, korvane::ESaveKind::Global);
     korvane::CheckKind<korvane::CSystemSaveData>(input, korvane::ESaveKind::System);
-    korvane::SSaveContents contents;
-    std::string error;
-    korvane::DecodeSaveContainer(input, contents, error);  // game saves: the container alone so far
+    korvane::CheckGame(input);
     return 0;
 }

@@ -1,2 +1,2 @@
-# Whole save files (container and the global and system payloads) over arbitrary bytes.
-korvane_fuzz_target(save ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_save.cpp korvane_save)
+# Whole save files (container and the global, system and game payloads) over arbitrary bytes.
+korvane_fuzz_target(save ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_save.cpp korvane_save korvane_engine)

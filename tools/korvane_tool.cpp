@@ -29,8 +29,10 @@ const SToolCommand kCommands[] = {
      "check every scenario file of GAME: parser warnings, unknown tags and attributes, files, labels and event "
      "handler targets that do not exist; a summary line last, exit status 1 when errors were found",
      RunLintCommand},
-    {"save", "save dump [--charset sjis|utf8] SAVE",
-     "print a save file (game, global or system) as JSON, its texts in UTF-8", RunSaveCommand},
+    {"save", "save dump [--charset sjis|utf8] SAVE | save check GAME SAVE",
+     "print a save file (game, global or system) as JSON, its texts in UTF-8; or check where a game save's "
+     "positions lie in the game's scripts now",
+     RunSaveCommand},
 };
 
 void PrintToolUsage(std::FILE* out) {

@@ -212,8 +212,8 @@ int RunApplication(const std::vector<std::string>& arguments) {
                       window.HasHandle() ? BootScriptFailureText(store) : WindowCreationFailureText());
         return kExitBootFailed;
     }
-    // Closing the window writes the system data (auto-save joins here).
-    window.SetDestroySave([&window] { window.Engine()->SaveSystemData(true); });
+    // Closing the window writes the system data and, with auto-save on, "autosave.dat".
+    window.SetDestroySave([&window] { window.Engine()->SaveOnWindowDestroy(); });
     const int status = window.Run();
     if (!options.count("strict") || !window.Engine()) return status;
     return FinishStrictRun(window.Engine()->ReportedErrors(), status, stderr);

@@ -170,6 +170,8 @@ int CMainWindow::Run() {
         if (m_options.maxFrames > 0 && m_frames >= m_options.maxFrames) {
             std::fprintf(stderr, "korvane: stopped after %d frames, %s (interpreter state %d)\n", m_options.maxFrames,
                          ToUtf8(m_engine->DescribeState()).c_str(), int(m_engine->GetState()));
+            // The run ends as a closed window does: its save is written.
+            OnDestroy();
             break;
         }
         m_platform.clock->AdvanceFrame();

@@ -61,6 +61,10 @@ public:
     void RemoveMessageLayer(const std::string& name) { m_messageLayers.erase(name); }
     std::shared_ptr<IDisplayObject> FindMessageLayer(const std::string& name) const;
     void SetMessageLayerHidden(const std::string& name, bool hidden);
+    bool IsMessageLayerHidden(const std::string& name) const {
+        const auto found = m_messageLayers.find(name);
+        return found != m_messageLayers.end() && found->second.hidden;
+    }
     // UI controls by id (drawn in id order over the root).
     void SetControl(int id, std::shared_ptr<IDisplayObject> control);
     void RemoveControl(int id) { m_controls.erase(id); }

@@ -123,9 +123,10 @@ bool CKorvane::Boot(bool restart) {
     m_effectChannels.clear();
     m_savedMusicTag = CScriptBlock();
     m_savedEffectTags.clear();
+    m_layerHistories.clear();
+    m_heldScreenshot.reset();
     // The Lua state lives on; the hooks a game set do not.
     m_luaHooks = SLuaHookNames();
-    // The save files are reset here as that subsystem arrives.
     return m_scripts.LoadScript(m_caret.file);
 }
 
@@ -141,8 +142,9 @@ void CKorvane::SetState(EState state) {
         m_caret.waitTime = m_caret.waitText = m_caret.waitTextDone = false;
         m_caret.waitSound = m_caret.waitVideo = false;
         HideClickGlyph();
-    } else if (state == EState::ClickWait) {
-        CallLuaHook(ELuaHook::ClickWaitIn);
+    } else if (state == EState::ClickWait || state == EState::Stopped) {
+        if (state == EState::ClickWait) CallLuaHook(ELuaHook::ClickWaitIn);
+        AutoSaveStep();
     } else if (state == EState::WindowHidden) {
         RunEventHandler(m_reading.slots[kEventHideIn]);
     } else if (state == EState::Backlog) {
@@ -224,12 +226,13 @@ bool CKorvane::Return() {
     m_callStack.pop_back();
     ApplyTouchHold();
     if (m_reading.inRightClick) {
-        // The return that matches the entering call leaves the subroutine;
-        // the global and system files are written here once save data exists.
+        // The return that matches the entering call leaves the subroutine
+        // and writes the global and system files when they changed.
         if (m_reading.rightClickNesting > 0) {
             --m_reading.rightClickNesting;
         } else {
             m_reading.inRightClick = false;
+            Save(false, false, "");
         }
     }
     m_variables->PopScope();

@@ -57,6 +57,8 @@ class CKorvaneNet;
 class CBackLog;
 class CSerializer;
 class CNativePlugins;
+class CGameSaveState;
+struct SSaveContents;
 
 // What the engine takes from start-up; every text in the engine character set.
 struct SEngineConfig {
@@ -241,10 +243,25 @@ public:
     CBackLog& Backlog();
     const SBacklogSettings& BacklogSettings() const { return m_backlogSettings; }
 
-    // Game-save fields owned by the backlog: 62, 52, 61, 17, 37, 20, then
-    // 31 (the backlog itself) only with `includeBacklog`.
+    // Game saves (korvane_save_game.cpp). Save writes the game save
+    // `fileName` (unless empty; the backlog with it when `includeBacklog`),
+    // then the system data when `forceSystem` or a "g." variable changed;
+    // true when a write failed (reported). Load reads a game save into a
+    // detached object first, so a damaged or hostile file fails (true, with
+    // `error` naming it) and changes nothing; then it restarts the game and
+    // rebuilds it from the save.
+    bool Save(bool includeBacklog, bool forceSystem, const std::string& fileName);
+    bool Load(bool saveSystemFirst, const std::string& fileName, std::string& error);
+    // The save of window destruction and of the end of a headless run:
+    // "autosave.dat" with the system data when auto-save is on.
+    void SaveOnWindowDestroy();
+    int32_t AutoSaveMode() const { return m_autoSaveMode; }
+    // Backlog seam (korvane_save_backlog.cpp): game-save fields 62, 52, 61,
+    // 17, 37, 20 and, with `includeBacklog`, 31.
     void SerializeBacklogFields(CSerializer& serializer, bool includeBacklog) const;
     void DeserializeBacklogFields(CSerializer& serializer);
+    // The layer tag histories a game save keeps (layer path → tags).
+    const std::map<std::string, std::vector<CScriptBlock>>& LayerHistories() const { return m_layerHistories; }
 
     // Lua hooks (lua_hooks.h): the names are set from Lua and saved with
     // every game save; the Lua host installs the caller. CallLuaHook calls
@@ -387,6 +404,22 @@ private:
     void TagMacroAdd(CScriptBlock& command, bool restoring);
     void TagMacroDel(CScriptBlock& command, bool restoring);
     void TagReset(CScriptBlock& command, bool restoring);
+    // Save data (tags_save.cpp).
+    void TagSave(CScriptBlock& command, bool restoring);
+    void TagLoad(CScriptBlock& command, bool restoring);
+    void TagAutoSave(CScriptBlock& command, bool restoring);
+    void TagTakeScreenshot(CScriptBlock& command, bool restoring);
+    void TagSaveScreenshot(CScriptBlock& command, bool restoring);
+    // The save step of entering a click wait or a stop (unless skipping).
+    void AutoSaveStep();
+    // Loading a game (korvane_save_load.cpp), after the file decoded.
+    void ApplyGameSave(const CGameSaveState& state, const SSaveContents& contents);
+    void CaptureGameSave(CGameSaveState& state) const;
+    void RepairPositions(const CGameSaveState& state);
+    void ReplayGameSave(const CGameSaveState& state);
+    // Runs a recorded tag through its handler with the restoring flag,
+    // when `name` is one of the tags a save may replay.
+    void ReplayTag(const CScriptBlock& command, bool (*allowed)(const std::string& name));
     // Debugging (tags_debug.cpp).
     void TagDebug(CScriptBlock& command, bool restoring);
     void TagDebugPrint(CScriptBlock& command, bool restoring);
@@ -647,6 +680,10 @@ private:
     // the movie playing.
     std::unique_ptr<CVideo> m_video;
     int32_t m_videoSkip = 1;
+    // Layer path → the layer tags that built it (RecordLayerTag).
+    std::map<std::string, std::vector<CScriptBlock>> m_layerHistories;
+    int32_t m_autoSaveMode = 0;  // the autosave tag: 0 off, 1 on exit, 2 at every click wait
+    std::shared_ptr<ISurface> m_heldScreenshot;  // takess
     SLuaHookNames m_luaHooks;
     CLuaHookCaller m_luaHookCaller;
     IEngineShell* m_shell = nullptr;

@@ -33,6 +33,14 @@ struct SMessageLayerState {
     SGlyphInfo glyph;
     // The text tags of the current page, replayed when a save is loaded.
     std::vector<CScriptBlock> pageRecord;
+    // The font stack as it stood when the current page began.
+    std::vector<STextStyle> pageFontStack;
+    // The last "prohibit" and the last "indent" or "wordparts" tag of the
+    // earlier pages and of the current one (an empty name: none).
+    CScriptBlock prohibitEarlier;
+    CScriptBlock prohibitPage;
+    CScriptBlock indentEarlier;
+    CScriptBlock indentPage;
 };
 
 class CMessageLayers {

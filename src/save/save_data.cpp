@@ -61,10 +61,12 @@ uint32_t& CSaveData::HintFor(ESaveKind kind) {
 
 uint32_t CSaveData::CapacityHint(ESaveKind kind) const { return const_cast<CSaveData*>(this)->HintFor(kind); }
 
-bool CSaveData::Write(std::string_view name, ESaveKind kind, const ISerializable& root, std::string& error) {
+bool CSaveData::Write(std::string_view name, ESaveKind kind, const ISerializable& root, std::string& error,
+                      ISerializerExtension* extension) {
     if (m_settings.noSave) return false;
     uint32_t& hint = HintFor(kind);
     CSerializer writer(ESerialLayout::SaveFile, hint);
+    writer.SetExtension(extension);
     root.Serialize(writer);
     std::vector<uint8_t> payload = writer.Finish();
     std::vector<uint8_t> file;
@@ -99,6 +101,23 @@ ESaveReadResult CSaveData::Read(std::string_view name, ESaveKind kind, ISerializ
     if (!m_settings.noSave && !SetDamagedFileAside(path, m_settings.charset, movedTo)) {
         error += "; the file is kept as " + movedTo;
     }
+    return ESaveReadResult::Failed;
+}
+
+ESaveReadResult CSaveData::ReadContents(std::string_view name, ESaveKind kind, SSaveContents& contents,
+                                        std::string& error) {
+    std::vector<uint8_t> file;
+    std::string cause;
+    ESaveReadResult result = ReadSaveFile(PathOf(name), m_settings.charset, file, cause);
+    if (result == ESaveReadResult::Missing) return result;
+    if (result == ESaveReadResult::Read && !DecodeSaveContainer(file, contents, cause)) {
+        if (contents.kind == kind) {
+            m_loadedVersion = contents.version;
+            return result;
+        }
+        cause = std::string("it is a ") + SaveKindName(contents.kind) + " save, not a " + SaveKindName(kind) + " save";
+    }
+    error = "cannot load " + std::string(name) + ": " + cause;
     return ESaveReadResult::Failed;
 }
 

@@ -72,7 +72,17 @@ public:
     // saving ("ini.NoSave") nothing is written and the result is success.
     // True on failure, with `error` naming the file and the cause; the old
     // file is then untouched and the capacity hint unchanged.
-    bool Write(std::string_view name, ESaveKind kind, const ISerializable& root, std::string& error);
+    // `extension` writes the std::any values of the payload (none: null).
+    bool Write(std::string_view name, ESaveKind kind, const ISerializable& root, std::string& error,
+               ISerializerExtension* extension = nullptr);
+
+    // Reads the file `name` and unpacks its container without decoding the
+    // payload, which must be of `kind`; the caller decodes it (twice if it
+    // likes: the payload stays with it). Unlike Read, a file that fails is
+    // left where it is: a game save is only replaced when the player saves
+    // into its slot again. On Failed `error` names the file and the cause.
+    ESaveReadResult ReadContents(std::string_view name, ESaveKind kind, SSaveContents& contents,
+                                 std::string& error);
 
     // Reads the file `name`, which must be of `kind`, into `root`. Missing
     // is no error. On Failed `error` names the file and the cause, `root`

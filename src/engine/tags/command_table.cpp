@@ -158,6 +158,11 @@ void CKorvane::RegisterCommands() {
         {"trophy", &CKorvane::TagIgnored},
         {"calllua", &CKorvane::TagCallLua},
         {"callnative", &CKorvane::TagCallNative},
+        {"save", &CKorvane::TagSave},
+        {"load", &CKorvane::TagLoad},
+        {"autosave", &CKorvane::TagAutoSave},
+        {"takess", &CKorvane::TagTakeScreenshot},
+        {"savess", &CKorvane::TagSaveScreenshot},
     };
     for (const SCommandEntry& entry : kCommands) m_commands.emplace(entry.name, entry.handler);
 }

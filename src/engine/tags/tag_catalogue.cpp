@@ -156,7 +156,7 @@ constexpr STagInfo kTags[] = {
     {"video", "id file skip loop delaymargin", "file:video", false},
     // Save data, Lua, input, network.
     {"save", "file", "", false},
-    {"load", "file type", "", false},
+    {"load", "file type time rule vague input", "rule:image", false},
     {"autosave", "allow", "", false},
     {"takess", "", "", false},
     {"savess", "file width height", "", false},

@@ -120,7 +120,7 @@ void CKorvane::TagMacroDel(CScriptBlock& command, bool) {
 
 // reset: restarts from the boot scenario, keeping global and system variables.
 void CKorvane::TagReset(CScriptBlock&, bool) {
-    // The system data is written here (forced) once save data exists.
+    Save(false, true, "");
     Boot(true);
     m_variables->ClearForLoad();
 }

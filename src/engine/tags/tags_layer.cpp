@@ -66,10 +66,25 @@ bool CKorvane::DeleteTagLayer(const CScriptBlock& command, const std::string& id
     return false;
 }
 
-void CKorvane::RecordLayerTag(const CScriptBlock&, const std::vector<std::string>&) {
-    // TODO: append to (or, for "lyc", restart; for "lydel", drop) the
-    // tag histories in the save data once save data exists; loading a save
-    // rebuilds the layers by replaying them.
+void CKorvane::RecordLayerTag(const CScriptBlock& command, const std::vector<std::string>& removed) {
+    for (const std::string& path : removed) m_layerHistories.erase(path);
+    const std::string& name = command.GetName();
+    if (name == "lydel" || name == "animedel") return;
+    const std::string& id = AttrText(command, "id");
+    std::vector<CScriptBlock>& history = m_layerHistories[id];
+    const bool restarts = name == "lyc" || name == "video" || (name == "anime" && AttrText(command, "mode") == "init");
+    if (restarts) history.clear();
+    history.push_back(command);
+    if (name == "lyrename") {
+        // The layer lives at "to" now: its history follows it, so the
+        // rename replays after what built the layer under its old path.
+        const std::string& to = AttrText(command, "to");
+        if (to != id) {
+            std::vector<CScriptBlock> moved = std::move(history);
+            m_layerHistories.erase(id);
+            m_layerHistories[to] = std::move(moved);
+        }
+    }
 }
 
 // lyc: creates or replaces the layer at "id" from an image file or a

@@ -106,6 +106,15 @@ void CKorvane::TagNewPage(CScriptBlock& command, bool restoring) {
     const bool write = HasAttr(command, "backlog") ? AttrFlag(command, "backlog") : m_backlogSettings.write;
     if (write && !restoring) WriteBacklogPage(*state);
     state->pageRecord.clear();
+    if (!restoring) {
+        // A save replays only the current page: what it needs of the earlier
+        // ones is their last line-breaking rules and the font they ended in.
+        if (!state->prohibitPage.GetName().empty()) state->prohibitEarlier = std::move(state->prohibitPage);
+        if (!state->indentPage.GetName().empty()) state->indentEarlier = std::move(state->indentPage);
+        state->prohibitPage = CScriptBlock();
+        state->indentPage = CScriptBlock();
+        state->pageFontStack = state->fontStack;
+    }
     if (IsSkipping()) {
         state->layer->ClearPageNow();
     } else {
@@ -176,6 +185,7 @@ void CKorvane::TagProhibit(CScriptBlock& command, bool restoring) {
     for (std::string& c : SplitTextChars(AttrText(command, "head"), charset)) head.insert(std::move(c));
     for (std::string& c : SplitTextChars(AttrText(command, "foot"), charset)) foot.insert(std::move(c));
     state->layer->SetProhibit(std::move(head), std::move(foot));
+    if (!restoring) state->prohibitPage = command;
     RecordText(command, restoring);
 }
 
@@ -187,6 +197,7 @@ void CKorvane::TagIndent(CScriptBlock& command, bool restoring) {
     for (size_t i = 0; i + 1 < chars.size(); i += 2) pairs[chars[i]] = chars[i + 1];
     const bool nest = HasAttr(command, "nest") && AttrText(command, "nest") != "0";
     state->layer->SetIndent(std::move(pairs), AttrInt(command, "range"), nest);
+    if (!restoring) state->indentPage = command;
     RecordText(command, restoring);
 }
 
@@ -198,6 +209,7 @@ void CKorvane::TagWordParts(CScriptBlock& command, bool restoring) {
         parts.insert(std::move(c));
     }
     state->layer->SetWordParts(std::move(parts));
+    if (!restoring) state->indentPage = command;
     RecordText(command, restoring);
 }
 
@@ -212,6 +224,7 @@ SMessageLayerState* CKorvane::EnsureMessageLayer(const std::string& name) {
         m_stage->GetContext(), std::make_shared<CFontGlyphSource>(m_renderer, charset), charset,
         m_messages->defaultStyle);
     state.fontStack.push_back(state.layer->GetStyle());
+    state.pageFontStack = state.fontStack;
     m_stage->SetMessageLayer(name, state.layer);
     return &m_messages->layers.emplace(name, std::move(state)).first->second;
 }
