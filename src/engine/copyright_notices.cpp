@@ -20,6 +20,16 @@ constexpr SCopyrightNotice kNotices[] = {
     {"OpenSSL", "Copyright (C) 1998-2023 The OpenSSL Project Authors. Used under the Apache License 2.0."},
     {"libogg", "Copyright (C) 2002-2020 Xiph.Org Foundation. Used under the BSD-style License."},
     {"libvorbis", "Copyright (C) 2002-2020 Xiph.Org Foundation. Used under the BSD-style License."},
+    {"libtheora", "Copyright (C) 2002-2009 Xiph.Org Foundation. Used under the BSD-style License."},
+    {"FFmpeg", "libavformat, libavcodec, libavutil, libswscale and libswresample: Copyright (C) 2000-2023 the "
+               "FFmpeg developers. Used under the GNU Lesser General Public License, version 2.1 or later."},
+    {"libepoxy", "Copyright (C) 2013-2014 Intel Corporation. Used under the MIT License."},
+#ifdef KORVANE_LUAJIT
+    {"LuaJIT", "Copyright (C) 2005-2023 Mike Pall. Used under the MIT License."},
+#else
+    {"Lua", "Copyright (C) 1994-2012 Lua.org, PUC-Rio. Used under the MIT License."},
+#endif
+    {"LuaSocket", "Copyright (C) 2004-2013 Diego Nehab. Used under the MIT License."},
 };
 
 }  // namespace

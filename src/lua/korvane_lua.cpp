@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "engine/korvane.h"
 #include "engine/message_catalogue.h"
@@ -69,9 +70,27 @@ CLua::CLua(CKorvane& engine) : m_engine(engine), m_self(LUA_NOREF), m_tagFilter(
     OpenPluto(m_state);
     std::string error;
     if (!OpenLuaSocket(m_state, error)) m_engine.Log(CKorvane::kLevelError, "[Lua] socket: " + error);
+    // Lua posted to the debugging server: the chunk runs, then the named
+    // function gets the remaining path segments as the attributes "1", "2",
+    // …; the answer is what the function set with setHttpResponse.
+    m_engine.SetLuaChunkRunner([this](const std::string& chunk, const std::string& function,
+                                      const std::vector<std::string>& arguments, std::string& result) {
+        m_lastError.clear();
+        if (RunChunk(chunk, "=debug server", result)) return true;
+        if (!function.empty()) {
+            CScriptBlock attributes;
+            for (size_t i = 0; i < arguments.size(); ++i) attributes.SetAttribute(std::to_string(i + 1), arguments[i]);
+            if (CallFunction(function, &attributes, result)) return true;
+        }
+        result = m_lastError;
+        return false;
+    });
 }
 
-CLua::~CLua() { lua_close(m_state); }
+CLua::~CLua() {
+    m_engine.SetLuaChunkRunner(nullptr);
+    lua_close(m_state);
+}
 
 void CLua::PushSelf() { lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_self); }
 

@@ -51,19 +51,6 @@ const std::vector<std::string> kLanguageTags = {
     "caption", "dialog", "openbrowser", "file", "statusbar", "vibrate", "purchase", "trophy",
 };
 
-// Tags whose handlers are being written in other branches at the same
-// time (saves, backlog and links, Lua, video, network). They are skipped
-// below until that work lands; this list then empties, and every tag of
-// the language must be registered.
-const std::set<std::string> kBuiltByOtherWork = {
-    "save", "load", "autosave", "takess", "savess",
-    "backlog", "backloglayer", "writebacklog", "link", "/link", "linkreset", "linkenable", "linkdisable",
-    "scein", "sceout", "exec",
-    "lua", "calllua", "callnative",
-    "video",
-    "httpget", "httppost", "unison",
-};
-
 std::set<std::string> RegisteredNames() {
     CKorvane engine{SEngineConfig{}};
     std::vector<std::string> names = engine.CommandNames();
@@ -84,7 +71,6 @@ TEST(CCommandCatalogue, TheLanguageHas147WritableTagsAndTheInternalJump) {
 TEST(CCommandCatalogue, EveryTagOfTheLanguageIsRegistered) {
     const std::set<std::string> registered = RegisteredNames();
     for (const std::string& name : kLanguageTags) {
-        if (kBuiltByOtherWork.contains(name)) continue;
         EXPECT_TRUE(registered.contains(name)) << "not registered: " << name;
     }
 }
@@ -93,12 +79,7 @@ TEST(CCommandCatalogue, NothingIsRegisteredOutsideTheLanguage) {
     const std::set<std::string> language(kLanguageTags.begin(), kLanguageTags.end());
     const std::set<std::string> registered = RegisteredNames();
     for (const std::string& name : registered) EXPECT_TRUE(language.contains(name)) << "unknown name: " << name;
-    EXPECT_EQ(registered.size() + kBuiltByOtherWork.size(), 148u);
-}
-
-TEST(CCommandCatalogue, EveryNameOfOtherWorkIsATagOfTheLanguage) {
-    const std::set<std::string> language(kLanguageTags.begin(), kLanguageTags.end());
-    for (const std::string& name : kBuiltByOtherWork) EXPECT_TRUE(language.contains(name)) << name;
+    EXPECT_EQ(registered.size(), 148u);
 }
 
 TEST(CCommandCatalogue, ToolsCatalogueNamesExactlyTheLanguage) {

@@ -21,6 +21,8 @@ namespace {
 std::string LibraryName(const std::string& entry) {
     std::string name = entry.rfind("-l", 0) == 0 ? entry.substr(2) : std::filesystem::path(entry).filename().string();
     if (name.rfind("lib", 0) == 0) name = name.substr(3);
+    // LuaSocket's cores are named after the Lua they serve: "liblua5.1-socket.so.2".
+    if (name.rfind("lua5.1-socket", 0) == 0 || name.rfind("lua5.1-mime", 0) == 0) return "luasocket";
     return name.substr(0, name.find_first_of(".-"));
 }
 
@@ -34,7 +36,7 @@ const std::map<std::string, std::string> kComponentOfLibrary = {
     {"vorbisfile", "libvorbis"}, {"vorbisenc", "libvorbis"}, {"theora", "libtheora"}, {"theoradec", "libtheora"},
     {"lua5", "Lua"},         {"luajit", "LuaJIT"},   {"avformat", "FFmpeg"}, {"avcodec", "FFmpeg"},
     {"avutil", "FFmpeg"},    {"swscale", "FFmpeg"},  {"swresample", "FFmpeg"}, {"epoxy", "libepoxy"},
-    {"samplerate", "libsamplerate"},
+    {"samplerate", "libsamplerate"}, {"luasocket", "LuaSocket"},
     {"m", ""},               {"dl", ""},             {"pthread", ""},       {"rt", ""},    {"c", ""},
 };
 
@@ -64,6 +66,7 @@ TEST(CopyrightLinkLine, NamesTheLibrariesTheBuildWrote) {
     EXPECT_EQ(LibraryName("/usr/lib/x86_64-linux-gnu/libz.so"), "z");
     EXPECT_EQ(LibraryName("-llua5.1"), "lua5");
     EXPECT_EQ(LibraryName("/usr/lib/libpng16.a"), "png16");
+    EXPECT_EQ(LibraryName("/usr/lib/x86_64-linux-gnu/liblua5.1-socket.so.2"), "luasocket");
     const std::vector<std::string> linked = LinkedLibraries();
     ASSERT_FALSE(linked.empty()) << KORVANE_LINKED_LIBRARIES_FILE;
     std::set<std::string> names;
