@@ -28,7 +28,7 @@ namespace korvane {
 namespace {
 
 // Options that never take the next argument as their value.
-const std::vector<std::string> kFlagOptions = {"dev", "fsr", "headless", "help", "skip", "strict", "version"};
+const std::vector<std::string> kFlagOptions = {"dev", "fsr", "gpu", "headless", "help", "skip", "strict", "version"};
 
 // Options naming files: relative to the folder the program was started in.
 const std::vector<std::string> kPathOptions = {"screenshot", "input", "audio-out"};
@@ -55,6 +55,8 @@ void PrintUsage() {
         "  --debug-mode M, --debug-level L\n"
         "              log to stderr (mode 1) up to level L, overriding system.ini\n"
         "  --skip      start with skip mode on, as if the player had chosen it\n"
+        "  --fsr       draw in software, without trying OpenGL\n"
+        "  --gpu       draw with OpenGL even where its driver runs on the CPU\n"
         "  --frame-delay MS\n"
         "              testing: make every frame MS milliseconds longer (real time)\n"
         "  --dev       developer mode (also on whenever the debug mode is): every script\n"
@@ -201,6 +203,7 @@ int RunApplication(const std::vector<std::string>& arguments) {
     // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer;
     // otherwise a window tries OpenGL first.
     windowOptions.forceSoftware = options.count("fsr") != 0 || store.GetBool("ini.ForceSoftwareRender");
+    windowOptions.gpuOnCpuDriver = options.count("gpu") != 0;
     windowOptions.startSkipping = options.count("skip") != 0;
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
     windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");

@@ -21,6 +21,15 @@ namespace korvane {
 namespace {
 // Shown when the screen is too small for a game the software renderer cannot scale.
 constexpr const char* kScreenTooSmall = "デスクトップ解像度が不足しているため起動できません。";
+
+// Mesa's rasterisers that run on the CPU: OpenGL through them is several
+// times slower than our own software renderer.
+bool IsCpuDriver(const std::string& description) {
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+        if (description.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
 }  // namespace
 
 CMainWindow::CMainWindow(SPlatform& platform, SEngineConfig engineConfig, SMainWindowOptions options)
@@ -100,6 +109,11 @@ bool CMainWindow::CreateRenderer() {
     const bool desktop = m_platform.kind == EPlatformKind::Desktop;
     if (desktop && !m_options.forceSoftware) {
         m_renderer = CreateGpuRenderer();
+        if (m_renderer && !m_options.gpuOnCpuDriver && IsCpuDriver(m_renderer->Describe())) {
+            std::fprintf(stderr, "korvane: %s draws on the CPU; the software renderer is faster (--gpu uses it anyway)\n",
+                         m_renderer->Describe().c_str());
+            m_renderer.reset();
+        }
         if (m_renderer) {
             m_software = false;
             std::fprintf(stderr, "korvane: renderer: %s\n", m_renderer->Describe().c_str());

@@ -31,6 +31,9 @@ struct SMainWindowOptions {
     bool startSkipping = false;
     // "fsr" or "ini.ForceSoftwareRender": no OpenGL, not even tried.
     bool forceSoftware = false;
+    // "gpu": OpenGL even where its driver draws on the CPU (llvmpipe,
+    // softpipe, swrast), which is slower there than the software renderer.
+    bool gpuOnCpuDriver = false;
 };
 
 class CMainWindow final : public CGameWindow, public CGameApplication {

@@ -3,6 +3,11 @@
 // completions of tweens.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -337,14 +342,27 @@ TEST_F(CLayerTagsTest, HandlersFiredInAModalStateRunWhenItEnds) {
                                  "*hit\n[debugprint data=hit]\n[stop]\n",
                              &input);
     RunFrames(input, engine, 1);
-    // A modal state that nothing ends by itself (state 7 ends at once without a movie).
-    engine.SetState(EState::Http);
+    // A modal state a click does not end: an HTTP request to a server that
+    // takes the connection and never answers (state 8).
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    CScriptBlock request("httpget", 9);
+    request.SetAttribute("url", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+    engine.Dispatch(request, false);
+    ASSERT_EQ(engine.GetState(), EState::Http);
     input.AdvanceFrame(2);
     engine.Update(32);
     input.AdvanceFrame(3);
     engine.Update(48);
     EXPECT_THAT(Lines(), IsEmpty());
     engine.PopState();
+    close(server);
     engine.Update(64);
     EXPECT_THAT(Lines(), ElementsAre("main.iet(7): hit"));
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -28,16 +29,22 @@ namespace {
 
 constexpr const char* kInspectorDir = KORVANE_TEST_GAMES_DIR "/../../docs/inspector";
 
+// A free port the debug tag accepts (1024 to 49151: the kernel's own
+// choice of a free port is often above that range, which the tag ignores).
 uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    std::random_device seed;
+    const int first = 20000 + int(seed() % 20000);
+    for (int port = first; port < 49152; ++port) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(port));
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (bound) return uint16_t(port);
+    }
+    return 0;
 }
 
 // One request on a fresh connection; the whole answer (the server closes

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(CGpuWindowTest, WindowDrawsWithOpenGlAndFullScreenScalesThePicture) {
     SPlatform platform = CreatePlatform(EPlatformKind::Desktop);
-    CMainWindow window(platform, m_config, {.maxFrames = 3});
+    CMainWindow window(platform, m_config, {.maxFrames = 3, .gpuOnCpuDriver = true});
     ASSERT_FALSE(window.Create(CWindow::kCentred, CWindow::kCentred, 640, 480, "Korvane", "", {}));
     auto* gpu = dynamic_cast<CGpuRenderer*>(window.Renderer().get());
     if (!gpu) GTEST_SKIP() << "OpenGL 3.3 core cannot start on this display";
@@ -142,7 +142,7 @@ TEST_F(CGpuWindowTest, LostContextIsRebuiltWithTheSamePicture) {
     SPlatform platform = CreatePlatform(EPlatformKind::Desktop);
     m_config.width = 64;
     m_config.height = 48;
-    CMainWindow window(platform, m_config, {.maxFrames = 2});
+    CMainWindow window(platform, m_config, {.maxFrames = 2, .gpuOnCpuDriver = true});
     ASSERT_FALSE(window.Create(CWindow::kCentred, CWindow::kCentred, 64, 48, "Korvane", "", {}));
     auto* gpu = dynamic_cast<CGpuRenderer*>(window.Renderer().get());
     if (!gpu) GTEST_SKIP() << "OpenGL 3.3 core cannot start on this display";
@@ -172,6 +172,27 @@ TEST_F(CGpuWindowTest, ForcedSoftwareDoesNotTryOpenGl) {
     ASSERT_FALSE(window.Create(CWindow::kCentred, CWindow::kCentred, 320, 240, "Korvane", "", {}));
     EXPECT_TRUE(window.IsSoftware());
     EXPECT_EQ(window.Renderer()->Describe(), "software");
+}
+
+// Mesa's llvmpipe (what the X server of the tests offers) draws on the CPU:
+// without --gpu the window draws in software, says why, and still shows
+// the picture through the software presenter of an OpenGL window.
+TEST_F(CGpuWindowTest, ACpuDriverIsPassedOverForTheSoftwareRenderer) {
+    SPlatform platform = CreatePlatform(EPlatformKind::Desktop);
+    m_config.width = 64;
+    m_config.height = 48;
+    CMainWindow window(platform, m_config, {.maxFrames = 2});
+    testing::internal::CaptureStderr();
+    const bool failed = window.Create(CWindow::kCentred, CWindow::kCentred, 64, 48, "Korvane", "", {});
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(failed) << log;
+    if (log.find("llvmpipe") == std::string::npos && log.find("softpipe") == std::string::npos) {
+        GTEST_SKIP() << "this display's OpenGL is no CPU driver: " << log;
+    }
+    EXPECT_TRUE(window.IsSoftware());
+    EXPECT_NE(log.find("draws on the CPU; the software renderer is faster"), std::string::npos) << log;
+    EXPECT_NE(log.find("korvane: renderer: software"), std::string::npos) << log;
+    EXPECT_EQ(window.Run(), 0);
 }
 
 // A video driver without OpenGL: the window is made plain and drawn in
