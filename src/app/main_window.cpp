@@ -109,17 +109,17 @@ bool CMainWindow::CreateRenderer() {
     const bool desktop = m_platform.kind == EPlatformKind::Desktop;
     if (desktop && !m_options.forceSoftware) {
         m_renderer = CreateGpuRenderer();
-        if (m_renderer && !m_options.gpuOnCpuDriver && IsCpuDriver(m_renderer->Describe())) {
+        if (!m_renderer) {
+            std::fprintf(stderr, "korvane: OpenGL 3.3 could not start; drawing in software\n");
+        } else if (!m_options.gpuOnCpuDriver && IsCpuDriver(m_renderer->Describe())) {
             std::fprintf(stderr, "korvane: %s draws on the CPU; the software renderer is faster (--gpu uses it anyway)\n",
                          m_renderer->Describe().c_str());
             m_renderer.reset();
-        }
-        if (m_renderer) {
+        } else {
             m_software = false;
             std::fprintf(stderr, "korvane: renderer: %s\n", m_renderer->Describe().c_str());
             return false;
         }
-        std::fprintf(stderr, "korvane: OpenGL 3.3 could not start; drawing in software\n");
     }
     auto software = std::make_shared<CSoftwareRenderer>();
     m_presenter = m_platform.window->CreatePresenter();

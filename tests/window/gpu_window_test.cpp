@@ -192,6 +192,7 @@ TEST_F(CGpuWindowTest, ACpuDriverIsPassedOverForTheSoftwareRenderer) {
     EXPECT_TRUE(window.IsSoftware());
     EXPECT_NE(log.find("draws on the CPU; the software renderer is faster"), std::string::npos) << log;
     EXPECT_NE(log.find("korvane: renderer: software"), std::string::npos) << log;
+    EXPECT_EQ(log.find("could not start"), std::string::npos) << log;
     EXPECT_EQ(window.Run(), 0);
 }
 
