@@ -150,7 +150,7 @@ void CKorvaneNet::NoteLog(int level, const std::string& text) {
     while (m_log.size() > kLogLinesKept) m_log.pop_front();
 }
 
-// ---- The routes of the specification.
+// ---- The debugging server's own routes.
 
 std::optional<std::string> CKorvaneNet::Variable(const std::string& name) {
     CVariant* value = m_engine.Variables().Find(name);

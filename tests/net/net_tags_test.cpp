@@ -271,7 +271,7 @@ TEST_F(NetTags, PostedLuaGoesToTheLuaHostsRunner) {
     const std::string refused = AskServer(engine, "POST /lua/greet HTTP/1.1\r\nContent-Length: 3\r\n\r\nx()");
     EXPECT_EQ(refused.substr(0, 22), "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(chunk, "");
-    // The spec's routes read the engine.
+    // The server's routes read the engine.
     const std::string var = AskServer(engine, "GET /var/f.x,f.none HTTP/1.1\r\n\r\n");
     EXPECT_EQ(var.substr(var.find("\r\n\r\n") + 4), "{\n\t\"f.x\": \"1\",\n\t\"f.none\": \"undefined\"\n}\n");
     const std::string trace = AskServer(engine, "GET /trace HTTP/1.1\r\n\r\n");

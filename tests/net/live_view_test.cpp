@@ -27,7 +27,7 @@ extern char** environ;
 namespace korvane {
 namespace {
 
-constexpr const char* kInspectorDir = KORVANE_TEST_GAMES_DIR "/../../docs/inspector";
+constexpr const char* kInspectorDir = KORVANE_TEST_GAMES_DIR "/../../docs/live-view";
 
 // A free port the debug tag accepts (1024 to 49151: the kernel's own
 // choice of a free port is often above that range, which the tag ignores).
