@@ -201,6 +201,8 @@ TEST_F(NetTags, DebugTagStartsTheServerOnlyInsideThePortRange) {
     for (int port : {1023, 49152}) {
         CKorvane& engine = Run("[debug server=\"" + std::to_string(port) + "\"]\n[stop]\n", 1);
         EXPECT_EQ(engine.Net().Server(), nullptr) << port;
+        EXPECT_TRUE(Logged("debug: server port " + std::to_string(port) + " is outside 1024-49151; no server started"))
+            << port;
     }
     // 1024 and 49151 are inside; the port may be taken on this machine, so
     // the check is that a server object exists and says which port it wants.

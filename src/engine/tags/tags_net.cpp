@@ -263,7 +263,13 @@ void CKorvane::StartDebugNetwork(const CScriptBlock& command) {
     if (m_debugMode == 2) Net().OpenChannel();
     if (!HasAttr(command, "server")) return;
     const int32_t port = AttrInt(command, "server");
-    if (port < 1024 || port > 49151) return;
+    if (port < 1024 || port > 49151) {
+        // Ports below 1024 need privileges and those above 49151 are the
+        // system's ephemeral range: nothing starts, but the author is told.
+        ReportError(kLevelWarning, command,
+                    "debug: server port " + std::to_string(port) + " is outside 1024-49151; no server started");
+        return;
+    }
     Net().StartServer(uint16_t(port), AttrText(command, "server_root"));
     // Posted Lua and the inspector's edits need this token; only who reads
     // the log has it.
