@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -37,8 +37,13 @@ int Failure(const std::string& subcommand, const std::string& message) {
 bool ReadWholeFile(const fsys::path& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    // One block read: an engine executable to append to is tens of MB, which
+    // a character-by-character copy takes over a minute for in a sanitizer build.
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    *bytes = std::move(buffer).str();
+    return true;
 }
 
 bool ParseCharset(const std::string& text, ECharset* charset) {
