@@ -104,7 +104,7 @@ void RunPageCommands(const SMarkdownDoc& page, const std::string& pageName, cons
     fsys::path current = root;
     for (size_t i = 0; i < page.blocks.size(); ++i) {
         const SCodeBlock& block = page.blocks[i];
-        if (InfoLanguage(block.info) != "sh") continue;
+        if (InfoLanguage(block.info) != "sh" || !InfoValue(block.info, "file").empty()) continue;
         const std::string expectedExit = InfoValue(block.info, "exit");
         std::istringstream lines(block.text);
         int offset = 0;
