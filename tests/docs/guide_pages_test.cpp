@@ -66,14 +66,16 @@ TEST_P(GuidePage, EverySnippetRunsAsWritten) {
     EXPECT_GE(summary.checkedLogs + summary.checkedOutputs, 1) << name << " shows no result of its commands";
 }
 
-INSTANTIATE_TEST_SUITE_P(Guide, GuidePage, testing::ValuesIn(GuidePages()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string test = fsys::path(info.param).stem().string();
-                             for (char& c : test) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return test;
-                         });
+// The test's name: the page's file name without ".md", "-" as "_".
+std::string PageTestName(const testing::TestParamInfo<std::string>& page) {
+    std::string test = fsys::path(page.param).stem().string();
+    for (char& c : test) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return test;
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuidePage, testing::ValuesIn(GuidePages()), PageTestName);
 
 // The anchor a Markdown heading gets: lower case, spaces to "-", other
 // punctuation dropped.
