@@ -10,6 +10,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -32,12 +34,32 @@ namespace {
 constexpr int kSize = 24;
 const std::string kFace = "ＭＳ ゴシック";  // mapped to the installed gothic face
 
-// 300 distinct characters: hiragana, katakana and common kanji.
+// 300 distinct characters the installed face has: hiragana, katakana and
+// kanji. Characters the face lacks are left out, so that every program
+// renders the same glyphs (FreeType alone would draw the missing-glyph box
+// for them, the engine nothing).
 std::vector<char16_t> Codes() {
-    std::vector<char16_t> codes;
-    for (char16_t c = 0x3041; c < 0x3041 + 83; ++c) codes.push_back(c);
-    for (char16_t c = 0x30A1; c < 0x30A1 + 86; ++c) codes.push_back(c);
-    for (char16_t c = 0x4E00; codes.size() < 300; c = char16_t(c + 7)) codes.push_back(c);
+    static const std::vector<char16_t> codes = [] {
+        std::vector<char16_t> candidates;
+        for (char16_t c = 0x3041; c < 0x3041 + 83; ++c) candidates.push_back(c);
+        for (char16_t c = 0x30A1; c < 0x30A1 + 86; ++c) candidates.push_back(c);
+        for (char16_t c = 0x4E00; c < 0x9FA0; c = char16_t(c + 7)) candidates.push_back(c);
+        const SFontFile file = FindFieldFontFile();
+        FT_Library library = nullptr;
+        FT_Face face = nullptr;
+        std::vector<char16_t> present;
+        if (file.path.empty() || FT_Init_FreeType(&library) != 0 ||
+            FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+            if (library) FT_Done_FreeType(library);
+            return present;
+        }
+        for (char16_t c : candidates) {
+            if (present.size() < 300 && FT_Get_Char_Index(face, c) != 0) present.push_back(c);
+        }
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        return present;
+    }();
     return codes;
 }
 
@@ -52,22 +74,47 @@ std::string PageText() {
     return page;
 }
 
-void BM_GlyphsCold(benchmark::State& state) {
+// Minor page faults of this process so far: a fresh atlas page costs one
+// per 4 KiB touched, which on some machines outweighs the drawing itself.
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Glyphs from an empty glyph cache (no atlas page yet). With `freshFace`
+// the face is loaded again before each pass (its file bytes and FreeType's
+// tables new in memory); without, it stays loaded, as the bare FreeType
+// references keep theirs.
+void GlyphsCold(benchmark::State& state, bool freshFace) {
     const std::vector<char16_t> codes = Codes();
     auto renderer = std::make_shared<CSoftwareRenderer>();
+    long faults = 0;
+    CFontRenderer::ClearGlobalCache();
+    auto fonts = std::make_unique<CFontRenderer>(renderer, kTextUtf8);
     for (auto _ : state) {
         state.PauseTiming();
+        // Drops the cached glyphs, the atlas pages and the shared face
+        // list; the layer's back end keeps its face unless made anew.
         CFontRenderer::ClearGlobalCache();
-        CFontRenderer fonts(renderer, kTextUtf8);
-        if (fonts.SelectFont(kFace, kSize, false, false, false, false)) {
+        if (freshFace) fonts = std::make_unique<CFontRenderer>(renderer, kTextUtf8);
+        if (fonts->SelectFont(kFace, kSize, false, false, false, false)) {
             state.SkipWithError("no installed face for the default face name");
             break;
         }
+        const long before = MinorPageFaults();
         state.ResumeTiming();
-        for (char16_t code : codes) benchmark::DoNotOptimize(fonts.RenderGlyph(code, 0xFFFFFF, 0, 0));
+        for (char16_t code : codes) benchmark::DoNotOptimize(fonts->RenderGlyph(code, 0xFFFFFF, 0, 0));
+        state.PauseTiming();
+        faults += MinorPageFaults() - before;
+        state.ResumeTiming();
     }
+    state.counters["faults"] = double(faults) / double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
 }
+
+void BM_GlyphsCold(benchmark::State& state) { GlyphsCold(state, false); }
+void BM_GlyphsColdFreshFace(benchmark::State& state) { GlyphsCold(state, true); }
 
 // The reference: the same characters rendered by FreeType alone.
 void BM_FreeTypeBare(benchmark::State& state) {
@@ -174,6 +221,7 @@ void BM_PageFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GlyphsCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphsColdFreshFace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeHintedAsSystemFace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintPage)->Unit(benchmark::kMicrosecond);

@@ -204,6 +204,7 @@ int RunApplication(const std::vector<std::string>& arguments) {
     // otherwise a window tries OpenGL first.
     windowOptions.forceSoftware = options.count("fsr") != 0 || store.GetBool("ini.ForceSoftwareRender");
     windowOptions.gpuOnCpuDriver = options.count("gpu") != 0;
+    windowOptions.graphicsDevice = HasGraphicsDevice();
     windowOptions.startSkipping = options.count("skip") != 0;
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
     windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");

@@ -55,7 +55,7 @@ CMainWindow::~CMainWindow() {
 bool CMainWindow::Create(int x, int y, int width, int height, const std::string& className, const std::string& title,
                          const SWindowStyle& style) {
     SWindowStyle windowStyle = style;
-    windowStyle.openGl = !m_options.forceSoftware && m_platform.kind == EPlatformKind::Desktop;
+    windowStyle.openGl = TriesOpenGl();
     if (CGameWindow::Create(x, y, width, height, className, title, windowStyle)) return true;
     SetFixedAspect(m_options.fixedAspect);
     if (CreateRenderer()) return true;
@@ -105,9 +105,17 @@ std::shared_ptr<IGraphicsRenderer> CMainWindow::CreateGpuRenderer() {
     return gpu;
 }
 
+bool CMainWindow::TriesOpenGl() const {
+    return m_platform.kind == EPlatformKind::Desktop && !m_options.forceSoftware &&
+           (m_options.graphicsDevice || m_options.gpuOnCpuDriver);
+}
+
 bool CMainWindow::CreateRenderer() {
     const bool desktop = m_platform.kind == EPlatformKind::Desktop;
-    if (desktop && !m_options.forceSoftware) {
+    if (desktop && !m_options.forceSoftware && !TriesOpenGl()) {
+        std::fprintf(stderr, "korvane: no graphics device; drawing in software (--gpu tries OpenGL anyway)\n");
+    }
+    if (TriesOpenGl()) {
         m_renderer = CreateGpuRenderer();
         if (!m_renderer) {
             std::fprintf(stderr, "korvane: OpenGL 3.3 could not start; drawing in software\n");

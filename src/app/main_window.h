@@ -34,6 +34,10 @@ struct SMainWindowOptions {
     // "gpu": OpenGL even where its driver draws on the CPU (llvmpipe,
     // softpipe, swrast), which is slower there than the software renderer.
     bool gpuOnCpuDriver = false;
+    // Whether the machine shows a graphics device (HasGraphicsDevice).
+    // Without one OpenGL could only draw on the CPU: the window is made
+    // without it and never loads the driver, unless `gpuOnCpuDriver`.
+    bool graphicsDevice = true;
 };
 
 class CMainWindow final : public CGameWindow, public CGameApplication {
@@ -80,6 +84,8 @@ protected:
     bool HandleMessage(const SWindowEvent& event) override;
 
 private:
+    // Whether this window is made for OpenGL and tries the GPU renderer.
+    bool TriesOpenGl() const;
     bool CreateRenderer();
     // The GPU renderer on the window, or null (the reason on stderr).
     std::shared_ptr<IGraphicsRenderer> CreateGpuRenderer();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace korvane {
 
@@ -16,5 +17,12 @@ bool HasDisplay(const CEnvironmentLookup& lookup);
 
 // The same on this process's environment.
 bool HasDisplay();
+
+// Whether the device folder `devFolder` ("/dev") shows a graphics device an
+// OpenGL driver could draw with: a direct-rendering node (dri/renderD*,
+// dri/card*) or the proprietary driver's control node (nvidiactl). Without
+// one, OpenGL can only run on the CPU, so the window need not load it to
+// find that out.
+bool HasGraphicsDevice(const std::string& devFolder = "/dev");
 
 }  // namespace korvane

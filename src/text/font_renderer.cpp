@@ -102,6 +102,13 @@ public:
             Composite(pixel, m_rgb, a);
         }
     }
+    // A row of 8-bit coverage over pixels that are all transparent (a fresh
+    // cell): every result comes from the table, and coverage 0 leaves the
+    // transparent pixel as it is, which the table's first entry (all zero)
+    // writes again.
+    void BlendOverClear(uint8_t* pixels, const uint8_t* coverage, int count) const {
+        for (int i = 0; i < count; ++i) std::memcpy(pixels + size_t(i) * 4, m_clear + size_t(coverage[i]) * 4, 4);
+    }
 
 private:
     uint32_t m_rgb;
@@ -168,16 +175,22 @@ bool IsDrawable(const SGlyph& glyph) {
 }
 
 // The glyph's coverage as alpha in one colour, its box at (x, y).
-void BlendCoverage(CCellTarget& cell, const SGlyph& glyph, int x, int y, uint32_t rgb) {
+// `overClear`: every pixel under the box is still transparent.
+void BlendCoverage(CCellTarget& cell, const SGlyph& glyph, int x, int y, uint32_t rgb, bool overClear) {
     const CColourBlender blender(rgb);
     // Columns of the box inside the cell; 64 bits so a far box cannot overflow.
     const int first = int(std::clamp<int64_t>(-int64_t(x), 0, glyph.width));
     const int end = int(std::clamp<int64_t>(int64_t(cell.Width()) - x, first, glyph.width));
     for (int row = 0; row < glyph.height; ++row) {
         uint8_t* target = cell.Row(y + row);
-        if (!target) continue;
-        for (int column = first; column < end; ++column) {
-            blender.Blend(target + (size_t(x) + size_t(column)) * 4, Coverage(glyph, column, row));
+        if (!target || end <= first) continue;
+        uint8_t* pixels = target + (size_t(x) + size_t(first)) * 4;
+        if (overClear && glyph.bytesPerPixel == 1) {
+            blender.BlendOverClear(pixels, glyph.bits + size_t(row) * size_t(glyph.pitch) + size_t(first), end - first);
+            continue;
+        }
+        for (int column = first; column < end; ++column, pixels += 4) {
+            blender.Blend(pixels, Coverage(glyph, column, row));
         }
     }
 }
@@ -234,10 +247,10 @@ bool CFontRenderer::CAtlas::Allocate(IGraphicsRenderer& renderer, int w, int h, 
     }
     if (!m_page || m_y + h > kPageSize) {
         std::shared_ptr<ISurface> page = renderer.CreateSurface();
+        // A new surface starts transparent: no clearing needed.
         if (!page || page->Create(kPageSize, kPageSize, ISurface::kPixelBits32Alpha, 0)) {
             return true;
         }
-        page->Clear();
         m_page = std::move(page);
         m_x = m_y = m_tallest = 0;
         *pageBytes += int64_t(kPageSize) * kPageSize * 4;
@@ -364,7 +377,7 @@ CFontRenderer::CClippedSurface CFontRenderer::Draw(uint16_t code, const SGlyph& 
     if (m_flags & kStrikeout) addBar(m_current->GetStrikeoutPosition(), m_current->GetStrikeoutSize());
     if (shadow) {
         const int d = outline ? 3 : 1;
-        BlendCoverage(target, glyph, glyph.left + d, glyph.top + d, shadowColor);
+        BlendCoverage(target, glyph, glyph.left + d, glyph.top + d, shadowColor, true);
         for (int y : barRows) target.BlendRows(y + d, 1, shadowColor);
     }
     if (outline) {
@@ -383,7 +396,8 @@ CFontRenderer::CClippedSurface CFontRenderer::Draw(uint16_t code, const SGlyph& 
     if (glyph.bytesPerPixel == 4) {
         BlendColourGlyph(target, glyph, glyph.left + e, glyph.top + e);
     } else {
-        BlendCoverage(target, glyph, glyph.left + e, glyph.top + e, color);
+        // Shadow and outline draw first; without them the cell is still clear.
+        BlendCoverage(target, glyph, glyph.left + e, glyph.top + e, color, !shadow && !outline);
     }
     for (int y : barRows) target.BlendRows(y + e, 1, color);
     return cell;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "fs/encoding.h"
@@ -119,10 +118,18 @@ std::map<std::pair<std::string, int>, std::shared_ptr<CFreeTypeFont::COneFont>>&
 std::shared_ptr<CFreeTypeFont::COneFont> LoadFace(const CSystemFont::SInstalledFace& face) {
     auto& loaded = LoadedSystemFaces()[{face.path, face.index}];
     if (!loaded) {
-        std::ifstream in(face.path, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty() || int64_t(bytes.size()) > CFreeTypeFont::kMaxFontFileBytes) {
+        // Read in one piece at its known size: a Japanese face is several
+        // MiB, and reading it through a stream iterator took longer than
+        // the rest of a game's first frame.
+        std::ifstream in(face.path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+        if (size <= 0 || int64_t(size) > CFreeTypeFont::kMaxFontFileBytes) {
             return nullptr;
+        }
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+            return nullptr;  // shortened while being read
         }
         loaded = CFreeTypeFont::COneFont::Open(std::move(bytes), face.index, nullptr);
     }

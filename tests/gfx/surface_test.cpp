@@ -43,6 +43,19 @@ TEST(CSurface, RecreateAfterFailureKeepsNoPixels) {
     EXPECT_EQ(surface.GetWidth(), 0);
 }
 
+// Glyph atlas pages and layer images rely on a new surface being
+// transparent without clearing it; a recreated one must not keep old bytes.
+TEST(CSurface, CreateGivesZeroedPixelsEvenOverOldOnes) {
+    CSurface surface;
+    ASSERT_FALSE(surface.Create(64, 64, ISurface::kPixelBits32Alpha, 0));
+    surface.Fill(0xFFFFFFFF);
+    ASSERT_FALSE(surface.Create(64, 64, ISurface::kPixelBits32Alpha, 0));
+    for (int y = 0; y < 64; ++y) {
+        const uint8_t* row = surface.GetRow(y);
+        for (int i = 0; i < surface.GetPitch(); ++i) ASSERT_EQ(row[i], 0) << "row " << y << " byte " << i;
+    }
+}
+
 TEST(CSurface, RowsArePackedTopDown) {
     CSurface surface;
     ASSERT_FALSE(surface.Create(3, 2, ISurface::kPixelBits32Alpha, 0));

@@ -295,6 +295,45 @@ TEST(CFontRenderer, GlyphPixelsFollowTheCompositingRule) {
     EXPECT_EQ(PixelAt(shaded, 3, 3), Over(clear, shadow, 128));
 }
 
+// Every pixel of a glyph takes its own coverage (0 and 255 among them),
+// rows read at the glyph's pitch, and a box running past the advance is
+// cut at the cell edge without shifting the rest.
+TEST(CFontRenderer, EachGlyphPixelTakesItsOwnCoverage) {
+    struct SCase {
+        const char* name;
+        int advance, left, width;
+    };
+    for (const SCase& c : {SCase{"inside", 8, 1, 5}, SCase{"past the advance", 5, 2, 5}}) {
+        SCOPED_TRACE(c.name);
+        CCacheScope scope;
+        constexpr int kHeight = 4, kPitch = 9;
+        auto font = MakeFake(c.advance, 6, c.left, 1, c.width, kHeight, 0);
+        font->shape.pitch = kPitch;
+        font->coverage.assign(size_t(kPitch) * kHeight, 0xEE);  // bytes past the width must not be read
+        const auto coverage = [](int x, int y) { return x == 0 ? 0 : (x == 1 ? 255 : (x * 53 + y * 31) % 256); };
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < c.width; ++x) font->coverage[size_t(y * kPitch + x)] = uint8_t(coverage(x, y));
+        }
+        auto renderer = MakeRenderer({font});
+        const uint32_t text = 0x3080C0;
+        const auto cell = renderer->RenderGlyph(0x41, text, 0, 0);
+        ASSERT_TRUE(cell.HasPixels());
+        const int width = int(cell.Width());
+        ASSERT_EQ(width, c.advance);
+        const std::vector<int> clear = {0, 0, 0, 0};
+        for (int y = 0; y < 6; ++y) {
+            EXPECT_EQ(AlphaAt(cell, width, y), 0) << "the gap column after the cell, row " << y;
+            for (int x = 0; x < width; ++x) {
+                const int gx = x - c.left, gy = y - 1;
+                const bool inBox = gx >= 0 && gx < c.width && gy >= 0 && gy < kHeight;
+                // Coverage 0 leaves the pixel alone.
+                const bool drawn = inBox && coverage(gx, gy) != 0;
+                EXPECT_EQ(PixelAt(cell, x, y), drawn ? Over(clear, text, coverage(gx, gy)) : clear) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(CFontRenderer, OutlineSpreadsCoverageOverTheNeighbourhood) {
     CCacheScope scope;
     auto font = MakeFake(8, 8, 2, 2, 1, 1, 200);

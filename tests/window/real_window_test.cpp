@@ -156,5 +156,34 @@ TEST_F(CRealWindowTest, SoftwareWindowPresentsWithoutLoadingOpenGl) {
     }
 }
 
+// A machine without a graphics device: OpenGL could only draw on the CPU,
+// so the window is made without it and says why, and no GL library is
+// ever loaded to find that out.
+TEST_F(CRealWindowTest, WithoutAGraphicsDeviceTheWindowNeverLoadsOpenGl) {
+    if (!MappedLibraries("libGL").empty()) GTEST_SKIP() << "the test program itself maps the GL library";
+    CUnsetEnvironment renderDriver("SDL_RENDER_DRIVER");
+    CUnsetEnvironment acceleration("SDL_FRAMEBUFFER_ACCELERATION");
+    SPlatform platform = CreatePlatform(EPlatformKind::Desktop);
+    SEngineConfig config;
+    config.gameDataPath = m_folder + "/";
+    config.saveDataPath = m_folder + "/";
+    SMainWindowOptions options;
+    options.maxFrames = 5;
+    options.graphicsDevice = false;
+    CMainWindow window(platform, config, options);
+    testing::internal::CaptureStderr();
+    const bool failed = window.Create(CWindow::kCentred, CWindow::kCentred, 320, 240, "Korvane", "", {});
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(failed) << log;
+    EXPECT_TRUE(window.IsSoftware());
+    EXPECT_NE(log.find("no graphics device; drawing in software"), std::string::npos) << log;
+    EXPECT_EQ(log.find("draws on the CPU"), std::string::npos) << log;
+    EXPECT_EQ(window.Run(), 0);
+    EXPECT_GE(window.RenderedFrameCount(), 1);
+    for (const char* library : {"libGL", "libEGL", "libLLVM", "_dri.so", "libgallium"}) {
+        EXPECT_EQ(MappedLibraries(library), "") << library;
+    }
+}
+
 }  // namespace
 }  // namespace korvane
