@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "fs/file.h"
 #include "media_test_support.h"
 
@@ -78,6 +81,42 @@ TEST(CWave, DropsATrailingPartialFrame) {
     ASSERT_FALSE(opened.failed);
     EXPECT_EQ(opened.wave->GetDataSize(), 8u);
     EXPECT_EQ(ReadAll(*opened.wave, 64), data.substr(0, 8));
+}
+
+TEST(CWave, KeepsDataInMemoryFromOpenUpToItsBound) {
+    struct SCase {
+        const char* name;
+        uint64_t dataBytes;
+        bool inMemory;
+    };
+    const SCase cases[] = {
+        {"a short sound", 4000, true},
+        {"exactly the bound", CWave::kMaxMemoryBytes, true},
+        {"one frame over the bound: streamed", CWave::kMaxMemoryBytes + 4, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        std::string header = Riff(Chunk("fmt ", PcmFormat(2, 44100, 16)) + "data");
+        PutLe(header, uint32_t(c.dataBytes), 4);
+        // The RIFF size is not checked; the data is zeros (a sparse file) but its first frame.
+        dir.Write("sound.wav", header + Samples16({111, -111}));
+        std::filesystem::resize_file(dir.Native("sound.wav"), header.size() + c.dataBytes);
+        CFile file;
+        ASSERT_FALSE(file.Open(dir.Engine("sound.wav")));
+        CWave wave;
+        ASSERT_FALSE(wave.Open(file));
+        file.Close();
+        // The file changes after Open: only a streamed sound sees it.
+        {
+            std::fstream change(dir.Native("sound.wav"), std::ios::in | std::ios::out | std::ios::binary);
+            change.seekp(std::streamoff(header.size()));
+            change << Samples16({222, -222});
+        }
+        std::string first(4, '\0');
+        ASSERT_EQ(wave.Read(first.data(), 4), 4u);
+        EXPECT_EQ(first, Samples16(c.inMemory ? std::vector<int16_t>{111, -111} : std::vector<int16_t>{222, -222}));
+    }
 }
 
 TEST(CWave, RefusesMalformedHeaders) {
