@@ -77,9 +77,15 @@ std::shared_ptr<const CResampler::STable> SharedTable(int inputRate, int outputR
     return table;
 }
 
+// Rounds to nearest (halves up) without a library call or a branch: after
+// the clamp, value + 32768.5 is positive, so truncation is the floor.
 int16_t ToSample(float value) {
-    return int16_t(std::clamp(std::nearbyint(value), -32768.0f, 32767.0f));
+    value = std::min(std::max(value, -32768.0f), 32767.0f);
+    return int16_t(int(value + 32768.5f) - 32768);
 }
+
+float Sample16(const uint8_t* p) { return float(int16_t(uint16_t(p[0] | p[1] << 8))); }
+float Sample8(uint8_t value) { return float((int(value) - 128) * 256); }
 
 }  // namespace
 
@@ -111,19 +117,15 @@ void CResampler::Put(const uint8_t* data, size_t bytes) {
     const size_t start = m_queue.size();
     m_queue.resize(start + frames * 2);
     float* out = m_queue.data() + start;
-    const size_t samples = frames * size_t(m_channels);
-    for (size_t i = 0; i < samples; ++i) {
-        float value;
-        if (m_bits == 8) {
-            value = float((int(data[i]) - 128) * 256);
-        } else {
-            value = float(int16_t(uint16_t(data[i * 2] | data[i * 2 + 1] << 8)));
-        }
-        if (m_channels == 1) {
-            out[i * 2] = out[i * 2 + 1] = value;
-        } else {
-            out[i] = value;
-        }
+    // One loop per layout, so none of them tests the layout per sample.
+    if (m_bits == 16 && m_channels == 2) {
+        for (size_t i = 0; i < frames * 2; ++i) out[i] = Sample16(data + i * 2);
+    } else if (m_bits == 16) {
+        for (size_t i = 0; i < frames; ++i) out[i * 2] = out[i * 2 + 1] = Sample16(data + i * 2);
+    } else if (m_channels == 2) {
+        for (size_t i = 0; i < frames * 2; ++i) out[i] = Sample8(data[i]);
+    } else {
+        for (size_t i = 0; i < frames; ++i) out[i * 2] = out[i * 2 + 1] = Sample8(data[i]);
     }
 }
 
@@ -153,26 +155,36 @@ uint32_t CResampler::Get(int16_t* out, uint32_t frames) {
     const float* rows = m_table->rows.data();
     const uint64_t in = uint64_t(m_inputRate);
     const uint64_t outRate = uint64_t(m_outputRate);
-    for (; done < frames && m_next + size_t(m_lookahead) < queued; ++done) {
-        const size_t row = size_t((m_phase * kPhases + outRate / 2) / outRate);
+    // The nearest row is phase · kPhases / outRate rounded; a multiply by a
+    // 32-bit fixed-point reciprocal instead of a division per frame (the
+    // phase is below 2^19, so the product fits 64 bits).
+    const uint64_t rowScale = (uint64_t(kPhases) << 32) / outRate;
+    // The position in locals: the loop's stores to `out` need not be
+    // ordered with the members'.
+    size_t next = m_next;
+    uint64_t phase = m_phase;
+    const float* queue = m_queue.data();
+    const size_t last = queued - size_t(m_lookahead);  // positions below this have their lookahead
+    for (; done < frames && next < last; ++done) {
+        const size_t row = size_t((phase * rowScale + (uint64_t(1) << 31)) >> 32);
         const float* c = rows + row * kRowFloats;
-        const float* x = m_queue.data() + (m_next - size_t(kHalf - 1)) * 2;
-        // Four running sums over interleaved frames: left, right, left, right.
-        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int j = 0; j < kRowFloats; j += 4) {
-            acc[0] += c[j] * x[j];
-            acc[1] += c[j + 1] * x[j + 1];
-            acc[2] += c[j + 2] * x[j + 2];
-            acc[3] += c[j + 3] * x[j + 3];
+        const float* x = queue + (next - size_t(kHalf - 1)) * 2;
+        // Eight running sums over interleaved frames (left, right, left, …):
+        // two independent vector chains.
+        float acc[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        for (int j = 0; j < kRowFloats; j += 8) {
+            for (int k = 0; k < 8; ++k) acc[k] += c[j + k] * x[j + k];
         }
-        out[size_t(done) * 2] = ToSample(acc[0] + acc[2]);
-        out[size_t(done) * 2 + 1] = ToSample(acc[1] + acc[3]);
-        m_phase += in;
-        while (m_phase >= outRate) {
-            m_phase -= outRate;
-            ++m_next;
+        out[size_t(done) * 2] = ToSample((acc[0] + acc[2]) + (acc[4] + acc[6]));
+        out[size_t(done) * 2 + 1] = ToSample((acc[1] + acc[3]) + (acc[5] + acc[7]));
+        phase += in;
+        while (phase >= outRate) {
+            phase -= outRate;
+            ++next;
         }
     }
+    m_next = next;
+    m_phase = phase;
     Drop();
     return done;
 }
