@@ -1,6 +1,7 @@
 // Sound: mixing 32 voices (as a multiple of real time), the per-frame refill
-// of 32 voices, and Vorbis decoding through our source beside bare
-// vorbisfile on the same file.
+// of 32 voices, one frame's rate conversion of 16 voices by our resampler
+// beside the library's stream converter, and Vorbis decoding through our
+// source beside bare vorbisfile on the same file.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>

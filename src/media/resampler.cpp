@@ -157,7 +157,7 @@ uint32_t CResampler::Get(int16_t* out, uint32_t frames) {
     const uint64_t outRate = uint64_t(m_outputRate);
     // The nearest row is phase · kPhases / outRate rounded; a multiply by a
     // 32-bit fixed-point reciprocal instead of a division per frame (the
-    // phase is below 2^19, so the product fits 64 bits).
+    // phase is below outRate, so the product stays below 2^40).
     const uint64_t rowScale = (uint64_t(kPhases) << 32) / outRate;
     // The position in locals: the loop's stores to `out` need not be
     // ordered with the members'.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -99,23 +100,25 @@ TEST(CWave, KeepsDataInMemoryFromOpenUpToItsBound) {
         CTempDir dir;
         std::string header = Riff(Chunk("fmt ", PcmFormat(2, 44100, 16)) + "data");
         PutLe(header, uint32_t(c.dataBytes), 4);
-        // The RIFF size is not checked; the data is zeros (a sparse file) but its first frame.
-        dir.Write("sound.wav", header + Samples16({111, -111}));
+        // The RIFF size is not checked; the data is zeros (a sparse file).
+        dir.Write("sound.wav", header);
         std::filesystem::resize_file(dir.Native("sound.wav"), header.size() + c.dataBytes);
         CFile file;
         ASSERT_FALSE(file.Open(dir.Engine("sound.wav")));
         CWave wave;
         ASSERT_FALSE(wave.Open(file));
         file.Close();
-        // The file changes after Open: only a streamed sound sees it.
+        // A frame of the file changes after Open, away from what Open read:
+        // only a streamed sound sees it.
+        const uint64_t changed = std::min<uint64_t>(1 << 20, c.dataBytes - 4);
         {
             std::fstream change(dir.Native("sound.wav"), std::ios::in | std::ios::out | std::ios::binary);
-            change.seekp(std::streamoff(header.size()));
+            change.seekp(std::streamoff(header.size() + changed));
             change << Samples16({222, -222});
         }
-        std::string first(4, '\0');
-        ASSERT_EQ(wave.Read(first.data(), 4), 4u);
-        EXPECT_EQ(first, Samples16(c.inMemory ? std::vector<int16_t>{111, -111} : std::vector<int16_t>{222, -222}));
+        std::string read(size_t(changed) + 4, '\1');
+        ASSERT_EQ(wave.Read(read.data(), read.size()), read.size());
+        EXPECT_EQ(read.substr(size_t(changed)), c.inMemory ? std::string(4, '\0') : Samples16({222, -222}));
     }
 }
 
