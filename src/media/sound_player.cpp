@@ -129,7 +129,8 @@ void CSoundPlayer::Fill() {
             m_voice->Write(m_frames.data(), uint32_t(got / block));
             if (got == 0) m_sourceEnded = true;
         } else if (m_resampler->Available() > 0) {
-            m_voice->Write(m_frames.data(), m_resampler->Get(m_frames.data(), room));
+            const uint32_t got = m_resampler->Get(m_frames.data(), room);
+            m_voice->Write(m_frames.data(), got);
         } else if (m_finishFed) {
             m_sourceEnded = true;
         } else {
