@@ -1,8 +1,10 @@
 // Sound: mixing 32 voices (as a multiple of real time), the per-frame refill
-// of 32 voices, and Vorbis decoding through our source beside bare
-// vorbisfile on the same file.
+// of 32 voices, one frame's rate conversion of 16 voices by our resampler
+// beside the library's stream converter, and Vorbis decoding through our
+// source beside bare vorbisfile on the same file.
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "display/tween_table.h"
 #include "fs/file_factory.h"
 #include "media/audio_mixer.h"
+#include "media/resampler.h"
 #include "media/sound_manager.h"
 #include "media/vorbis.h"
 #include "platform/headless/headless_audio_device.h"
@@ -97,6 +100,65 @@ void BM_Refill32Voices(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Refill32Voices)->Arg(16)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// One frame's rate conversion of 16 voices of 22050 Hz stereo: 367 or 368
+// source frames in, 735 frames at 44100 Hz out, per voice. Our resampler
+// beside the library's stream converter it replaces, on the same input.
+constexpr int kResampledVoices = 16;
+
+const std::vector<int16_t>& HalfRateTone() {
+    static const std::vector<int16_t> samples = [] {
+        soundgen::STone tone;
+        tone.rate = 22050;
+        tone.frames = 22050;
+        return soundgen::TonePcm(tone);
+    }();
+    return samples;
+}
+
+// Source frames of 22050 Hz that frame `frame` of 60 per second takes.
+int SourceFramesOf(uint64_t frame) { return int((frame + 1) * 22050 / 60 - frame * 22050 / 60); }
+
+void BM_ResampleFrameOurs(benchmark::State& state) {
+    std::vector<std::unique_ptr<CResampler>> voices;
+    for (int i = 0; i < kResampledVoices; ++i) voices.push_back(std::make_unique<CResampler>(2, 16, 22050, 44100));
+    const auto& tone = HalfRateTone();
+    std::vector<int16_t> out(size_t(kFrame) * 2 * 2);
+    uint64_t frame = 0;
+    size_t offset = 0;
+    for (auto _ : state) {
+        const int source = SourceFramesOf(frame++);
+        if (offset + size_t(source) * 2 > tone.size()) offset = 0;
+        for (auto& voice : voices) {
+            voice->Put(reinterpret_cast<const uint8_t*>(tone.data() + offset), size_t(source) * 4);
+            benchmark::DoNotOptimize(voice->Get(out.data(), uint32_t(kFrame * 2)));
+        }
+        offset += size_t(source) * 2;
+    }
+}
+BENCHMARK(BM_ResampleFrameOurs)->Unit(benchmark::kMicrosecond);
+
+void BM_ResampleFrameLibraryStream(benchmark::State& state) {
+    std::vector<SDL_AudioStream*> voices;
+    for (int i = 0; i < kResampledVoices; ++i) {
+        voices.push_back(SDL_NewAudioStream(AUDIO_S16LSB, 2, 22050, AUDIO_S16SYS, 2, 44100));
+    }
+    const auto& tone = HalfRateTone();
+    std::vector<int16_t> out(size_t(kFrame) * 2 * 2);
+    uint64_t frame = 0;
+    size_t offset = 0;
+    for (auto _ : state) {
+        const int source = SourceFramesOf(frame++);
+        if (offset + size_t(source) * 2 > tone.size()) offset = 0;
+        for (SDL_AudioStream* voice : voices) {
+            SDL_AudioStreamPut(voice, tone.data() + offset, source * 4);
+            benchmark::DoNotOptimize(SDL_AudioStreamGet(voice, out.data(), int(out.size() * sizeof(int16_t))));
+        }
+        offset += size_t(source) * 2;
+    }
+    for (SDL_AudioStream* voice : voices) SDL_FreeAudioStream(voice);
+}
+BENCHMARK(BM_ResampleFrameLibraryStream)->Unit(benchmark::kMicrosecond);
 
 const std::string& TenSecondsOfVorbis() {
     static const std::string bytes = [] {

@@ -39,11 +39,15 @@ public:
         float RightGain() const { return m_right.load(); }
         // A paused voice neither sounds nor advances.
         void SetPaused(bool paused) { m_paused.store(paused); }
+        // More frames are coming: running dry now is an underrun (the
+        // refill came late), not the end of the sound. Off by default.
+        void SetStreaming(bool streaming) { m_streaming.store(streaming); }
 
     private:
         friend class CAudioMixer;
-        // Device side: adds up to `frames` frames, scaled, into `sum`.
-        void MixInto(float* sum, int frames);
+        // Device side: adds up to `frames` frames, scaled, into `sum`;
+        // returns the frames it lacked while playing and streaming.
+        int MixInto(float* sum, int frames);
         // Drops what is queued (under the device lock).
         void Discard() { m_read.store(m_written.load()); }
 
@@ -53,6 +57,7 @@ public:
         std::atomic<float> m_left{1.0f};
         std::atomic<float> m_right{1.0f};
         std::atomic<bool> m_paused{false};
+        std::atomic<bool> m_streaming{false};
     };
 
     // Opens `device` on the mixer (silent when it has none to play on).
@@ -70,6 +75,11 @@ public:
     void Mix(int16_t* out, int frames) override;
 
     IAudioDevice* Device() const { return m_device; }
+    // Underruns: frames a streaming voice could not give because its ring
+    // ran dry (summed over voices).
+    uint64_t StarvedFrames() const { return m_starved.load(); }
+    // The underruns since the last call (for a log that reports each once).
+    uint64_t TakeStarvedFrames();
     // The device is silent (nothing audible); the reason for the log.
     bool IsSilent() const { return m_silent; }
 
@@ -81,6 +91,8 @@ private:
     bool m_silent = true;
     std::vector<std::shared_ptr<CVoice>> m_voices;
     std::vector<float> m_sum;
+    std::atomic<uint64_t> m_starved{0};
+    uint64_t m_taken = 0;  // StarvedFrames at the last TakeStarvedFrames
 };
 
 }  // namespace korvane

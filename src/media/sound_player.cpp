@@ -10,8 +10,6 @@ namespace {
 
 // Frames moved per step of a refill.
 constexpr uint32_t kChunkFrames = 4096;
-// Source frames of silence fed behind a resampled sound's end.
-constexpr uint32_t kTailFrames = 2048;
 
 bool IsDeviceFormat(const ISound& source) {
     return source.GetChannels() == IAudioDevice::kChannels && source.GetBitsPerSample() == 16 &&
@@ -46,9 +44,11 @@ bool CSoundPlayer::Open(std::unique_ptr<ISound> source, bool whole) {
     Close();
     if (!source || !m_mixer) return true;
     if (whole && source->LoadAll()) return true;
+    const int channels = source->GetChannels();
+    const int bits = source->GetBitsPerSample();
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || source->GetSampleRate() <= 0) return true;
     if (!IsDeviceFormat(*source)) {
-        m_converter = CreateAudioConverter(source->GetChannels(), source->GetBitsPerSample(), source->GetSampleRate());
-        if (!m_converter) return true;
+        m_resampler = std::make_unique<CResampler>(channels, bits, source->GetSampleRate(), IAudioDevice::kSampleRate);
     }
     m_source = std::move(source);
     m_voice = m_mixer->AddVoice();
@@ -61,7 +61,7 @@ void CSoundPlayer::Close() {
     if (m_voice) m_mixer->RemoveVoice(m_voice);
     m_voice.reset();
     m_source.reset();
-    m_converter.reset();
+    m_resampler.reset();
     m_state = kStopped;
 }
 
@@ -69,10 +69,11 @@ bool CSoundPlayer::Start(bool loop, uint32_t now) {
     if (!m_source || !m_voice) return true;
     m_voice->SetPaused(true);
     m_mixer->DiscardVoice(*m_voice);
-    if (m_converter) m_converter->Clear();
+    if (m_resampler) m_resampler->Reset();
     if (m_source->Rewind()) return true;
     m_sourceEnded = false;
-    m_tailFed = false;
+    m_finishFed = false;
+    m_voice->SetStreaming(true);
     m_started = true;
     m_state = loop ? kLooping : kPlayingOnce;
     m_startTime = now;
@@ -85,6 +86,7 @@ void CSoundPlayer::StopPlay() {
     m_state = kStopped;
     if (m_voice) {
         m_voice->SetPaused(true);
+        m_voice->SetStreaming(false);
         m_mixer->DiscardVoice(*m_voice);
     }
 }
@@ -119,38 +121,35 @@ void CSoundPlayer::Fill() {
         const uint32_t room = std::min(m_voice->Free(), kChunkFrames);
         if (room == 0) return;
         m_frames.resize(size_t(room) * 2);
-        if (!m_converter) {
+        if (!m_resampler) {
             m_read.resize(size_t(room) * block);
             const size_t got = ReadSource(m_read.data(), m_read.size());
             // The source's bytes are little-endian 16-bit stereo frames.
             for (size_t i = 0; i < got / 2; ++i) m_frames[i] = int16_t(uint16_t(m_read[i * 2] | m_read[i * 2 + 1] << 8));
             m_voice->Write(m_frames.data(), uint32_t(got / block));
             if (got == 0) m_sourceEnded = true;
-        } else if (m_converter->Available() >= int(sizeof(int16_t) * 2)) {
-            const int got = m_converter->Get(m_frames.data(), int(room * sizeof(int16_t) * 2));
-            if (got <= 0) {
-                m_sourceEnded = true;  // the converter failed: end the sound here
-            } else {
-                m_voice->Write(m_frames.data(), uint32_t(got) / uint32_t(sizeof(int16_t) * 2));
-            }
+        } else if (m_resampler->Available() > 0) {
+            const uint32_t got = m_resampler->Get(m_frames.data(), room);
+            m_voice->Write(m_frames.data(), got);
+        } else if (m_finishFed) {
+            m_sourceEnded = true;
         } else {
-            m_read.resize(size_t(kChunkFrames) * block);
+            // Just enough source for the room left, and never less than a
+            // small read, so a refill does not read a few frames at a time.
+            const uint64_t wanted = uint64_t(room) * uint64_t(m_source->GetSampleRate()) / IAudioDevice::kSampleRate + 1;
+            m_read.resize(size_t(std::clamp<uint64_t>(wanted, 256, kChunkFrames)) * block);
             const size_t got = ReadSource(m_read.data(), m_read.size());
-            bool failed = false;
             if (got > 0) {
-                failed = m_converter->Put(m_read.data(), int(got));
-            } else if (m_tailFed) {
-                m_sourceEnded = true;
+                m_resampler->Put(m_read.data(), got);
             } else {
-                m_tailFed = true;
-                // The resampler keeps its last input back even through a
-                // flush: silence behind the end pushes every sample out.
-                std::fill(m_read.begin(), m_read.end(), uint8_t(m_source->GetBitsPerSample() == 8 ? 0x80 : 0));
-                failed = m_converter->Put(m_read.data(), int(size_t(kTailFrames) * block)) || m_converter->Flush();
+                m_finishFed = true;
+                m_resampler->Finish();
             }
-            if (failed) m_sourceEnded = true;
         }
-        if (m_sourceEnded) m_endMark = m_voice->Written();
+        if (m_sourceEnded) {
+            m_endMark = m_voice->Written();
+            m_voice->SetStreaming(false);
+        }
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include "media/audio_mixer.h"
 #include "media/sound.h"
-#include "platform/audio_converter.h"
+#include "media/resampler.h"
 
 namespace korvane {
 
@@ -33,7 +33,7 @@ public:
 
     // Takes the source. `whole` reads the whole file into memory first. The
     // streaming length is the voice's ring (the mixer's business), so it is
-    // not a parameter. True on failure (no converter for the format, a
+    // not a parameter. True on failure (a format no source produces, a
     // source that cannot be read into memory).
     bool Open(std::unique_ptr<ISound> source, bool whole);
     void Close();
@@ -72,12 +72,12 @@ private:
     std::shared_ptr<CAudioMixer> m_mixer;
     std::shared_ptr<CAudioMixer::CVoice> m_voice;
     std::unique_ptr<ISound> m_source;
-    std::unique_ptr<IAudioConverter> m_converter;  // null: the source is already in the device format
+    std::unique_ptr<CResampler> m_resampler;  // null: the source is already in the device format
     std::vector<uint8_t> m_read;
     std::vector<int16_t> m_frames;
     EPlayState m_state = kStopped;
     bool m_sourceEnded = false;
-    bool m_tailFed = false;   // the resampler got its closing silence
+    bool m_finishFed = false;  // the resampler was told the input ended
     bool m_started = false;
     uint64_t m_endMark = 0;  // voice frames written when the source ended
     uint32_t m_startTime = 0;

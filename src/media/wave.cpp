@@ -73,7 +73,7 @@ bool CWave::Open(CFile& file) {
     m_rate = int(rate);
     m_bits = bits;
     m_channels = channels;
-    return false;
+    return m_dataSize <= kMaxMemoryBytes && LoadAll();
 }
 
 bool CWave::LoadAll() {

@@ -13,12 +13,18 @@ namespace korvane {
 // or 2 channels of 8 or 16 bits, a block align of channels × bits / 8 and
 // bytes per second of block align × rate, then a "data" chunk that lies
 // wholly inside the file. Chunks of odd size are followed by a pad byte.
-// The data is streamed from the file unless LoadAll took it into memory.
+// Open reads data of up to kMaxMemoryBytes into memory, so playing never
+// touches the disk; a larger data chunk is streamed from the file (and
+// LoadAll can still take it in).
 class CWave final : public ISound {
 public:
     // Rates outside this range are refused as corrupt headers.
     static constexpr int kMinSampleRate = 1000;
     static constexpr int kMaxSampleRate = 384000;
+    // 64 MiB: over six minutes of 44100 Hz 16-bit stereo, more than music
+    // tracks take; a longer file is read a piece at a time instead of
+    // holding hundreds of megabytes per playing copy.
+    static constexpr uint64_t kMaxMemoryBytes = 64ull << 20;
 
     bool Open(CFile& file) override;
     bool LoadAll() override;

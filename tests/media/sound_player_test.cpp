@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <string>
 
 #include "media_test_support.h"
 #include "sound_gen.h"
@@ -124,6 +126,44 @@ TEST(CSoundPlayer, LoopingPlayRepeatsWithoutAGap) {
     }
     rig.manager.Stop(handle, 0);
     EXPECT_FALSE(rig.manager.Exists(handle));
+}
+
+TEST(CSoundPlayer, ResampledSineRunsOnSeamlesslyThroughEveryRefill) {
+    struct SCase {
+        int rate;
+        double frequency;  // a whole number of periods in the file, so the loop is seamless too
+    };
+    const SCase cases[] = {{22050, 441.0}, {48000, 1000.0}};
+    const double amplitude = 12000.0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.rate);
+        CSoundRig rig;
+        soundgen::STone tone;
+        tone.rate = c.rate;
+        tone.frames = c.rate;  // 1 s, so three seconds of output go round three times
+        tone.frequency = c.frequency;
+        tone.amplitude = int(amplitude);
+        const int handle = rig.manager.Load(rig.File("sine.wav", soundgen::WaveBytes(soundgen::TonePcm(tone), c.rate, 2)));
+        ASSERT_NE(handle, 0);
+        ASSERT_FALSE(rig.manager.Play(handle, 0, true));
+        rig.Frames(180);
+        const auto& out = rig.Out();
+        ASSERT_EQ(rig.Mixed(), 180 * 735);
+        // The play started with the first mixed frame, on source frame 0;
+        // past the filter's start-up every sample is the sine, across
+        // refills, ring wraps and loops.
+        double worst = 0.0;
+        int64_t worstAt = -1;
+        for (int64_t n = 64; n < rig.Mixed(); ++n) {
+            const double expected = amplitude * std::sin(2.0 * std::numbers::pi * c.frequency * double(n) / 44100.0);
+            const double error = std::max(std::abs(out[size_t(n) * 2] - expected), std::abs(out[size_t(n) * 2 + 1] - expected));
+            if (error > worst) {
+                worst = error;
+                worstAt = n;
+            }
+        }
+        EXPECT_LT(worst, amplitude * 0.003) << "at output frame " << worstAt << " of " << rig.Mixed();
+    }
 }
 
 }  // namespace korvane

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "fs/file.h"
 #include "media_test_support.h"
 
@@ -78,6 +82,44 @@ TEST(CWave, DropsATrailingPartialFrame) {
     ASSERT_FALSE(opened.failed);
     EXPECT_EQ(opened.wave->GetDataSize(), 8u);
     EXPECT_EQ(ReadAll(*opened.wave, 64), data.substr(0, 8));
+}
+
+TEST(CWave, KeepsDataInMemoryFromOpenUpToItsBound) {
+    struct SCase {
+        const char* name;
+        uint64_t dataBytes;
+        bool inMemory;
+    };
+    const SCase cases[] = {
+        {"a short sound", 4000, true},
+        {"exactly the bound", CWave::kMaxMemoryBytes, true},
+        {"one frame over the bound: streamed", CWave::kMaxMemoryBytes + 4, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        std::string header = Riff(Chunk("fmt ", PcmFormat(2, 44100, 16)) + "data");
+        PutLe(header, uint32_t(c.dataBytes), 4);
+        // The RIFF size is not checked; the data is zeros (a sparse file).
+        dir.Write("sound.wav", header);
+        std::filesystem::resize_file(dir.Native("sound.wav"), header.size() + c.dataBytes);
+        CFile file;
+        ASSERT_FALSE(file.Open(dir.Engine("sound.wav")));
+        CWave wave;
+        ASSERT_FALSE(wave.Open(file));
+        file.Close();
+        // A frame of the file changes after Open, away from what Open read:
+        // only a streamed sound sees it.
+        const uint64_t changed = std::min<uint64_t>(1 << 20, c.dataBytes - 4);
+        {
+            std::fstream change(dir.Native("sound.wav"), std::ios::in | std::ios::out | std::ios::binary);
+            change.seekp(std::streamoff(header.size() + changed));
+            change << Samples16({222, -222});
+        }
+        std::string read(size_t(changed) + 4, '\1');
+        ASSERT_EQ(wave.Read(read.data(), read.size()), read.size());
+        EXPECT_EQ(read.substr(size_t(changed)), c.inMemory ? std::string(4, '\0') : Samples16({222, -222}));
+    }
 }
 
 TEST(CWave, RefusesMalformedHeaders) {

@@ -90,9 +90,13 @@ bool CKorvane::SyncChannelPlays() const {
 }
 
 // Frame step: refill every player (finish actions run here), then the
-// device moves on by one frame where it runs on the frame clock.
+// device moves on by one frame where it runs on the frame clock. A device
+// that ran dry since the last frame is logged: the refill came too late.
 void CKorvane::UpdateMedia() {
     if (!m_mixer) return;
+    if (const uint64_t starved = m_mixer->TakeStarvedFrames()) {
+        Log(kLevelWarning, "sound: underrun: " + std::to_string(starved) + " frames of playing sound were not ready in time");
+    }
     m_music->Update(m_now);
     m_effects->Update(m_now);
     m_mixer->Device()->AdvanceFrame();
