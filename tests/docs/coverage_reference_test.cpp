@@ -50,11 +50,11 @@ private:
 
 TEST(RouteCoverageReference, EverySnippetRunsAsWritten) {
     const std::string page = DocsFolder() + "/reference/command-line.md";
-    const auto [first, last] = SectionLines(ReadTextFile(page), "## Route coverage");
-    ASSERT_GT(first, 0) << "no route coverage section in " << page;
+    const auto [sectionStart, sectionEnd] = SectionLines(ReadTextFile(page), "## Route coverage");
+    ASSERT_GT(sectionStart, 0) << "no route coverage section in " << page;
     std::vector<SCodeBlock> blocks;
     for (const SCodeBlock& block : ReadMarkdownFile(page).blocks) {
-        if (block.line > first && block.line < last) blocks.push_back(block);
+        if (block.line > sectionStart && block.line < sectionEnd) blocks.push_back(block);
     }
     CTempFolder work;
     ASSERT_FALSE(work.Path().empty());

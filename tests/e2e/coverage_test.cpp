@@ -210,8 +210,30 @@ TEST(RouteCoverage, ToolNamesTheBrokenFileAndTheCause) {
     SProgramResult absent = Coverage({RoutesGame(), work.Path() + "/absent.json"});
     EXPECT_EQ(absent.exitStatus, 1);
     EXPECT_EQ(absent.err, "korvane-tool coverage: " + work.Path() + "/absent.json: cannot be read\n");
-    SProgramResult usage = Coverage({RoutesGame()});
-    EXPECT_EQ(usage.exitStatus, 2);
+}
+
+TEST(RouteCoverage, ToolArguments) {
+    CTempFolder work;
+    work.Write("empty.json", "{\"format\": \"korvane-coverage\", \"version\": 1, \"files\": {}}");
+    const std::string empty = work.Path() + "/empty.json";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* shown;  // the start of what the tool says
+    } kCases[] = {
+        {{"--help"}, 0, "usage: korvane-tool coverage [--json] GAME FILE.json..."},
+        {{}, 2, "korvane-tool coverage: needs GAME and at least one coverage file"},
+        {{RoutesGame()}, 2, "korvane-tool coverage: needs GAME and at least one coverage file"},
+        {{"--bogus", RoutesGame(), empty}, 2, "korvane-tool coverage: unknown option --bogus"},
+        {{work.Path() + "/no-game", empty}, 1, "korvane-tool coverage: "},
+        {{RoutesGame(), empty}, 0, "main.iet: label *ending never reached"},
+    };
+    for (const auto& c : kCases) {
+        SProgramResult result = Coverage(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.status) << result.err;
+        const std::string& said = c.status == 0 ? result.out : result.err;
+        EXPECT_EQ(said.rfind(c.shown, 0), 0u) << said;
+    }
 }
 
 }  // namespace
