@@ -147,7 +147,8 @@ private:
         }
         for (;;) {
             SkipSpace();
-            if (AtEnd() || Peek() != '"') return Fail("expected a member name in double quotes");
+            if (AtEnd()) return Fail("the text ends inside an object");
+            if (Peek() != '"') return Fail("expected a member name in double quotes");
             const size_t nameStart = m_pos;
             std::string name;
             if (!String(name)) return false;
