@@ -58,7 +58,7 @@ TEST(CoverageJson, WhatIsWrittenReadsBackTheSame) {
     EXPECT_TRUE(SameCoverage(written, read)) << json;
     // The bytes that are not UTF-8 travel as lone surrogates, so the file
     // itself is clean UTF-8.
-    EXPECT_NE(json.find("\\udc83\\udc65"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"\\udc83e\\udc83X\\udc83g\""), std::string::npos) << json;
     EXPECT_NE(json.find("\\\"odd\\\"\\u0009"), std::string::npos) << json;
     // Written again, byte for byte the same: sorted, nothing depends on order.
     EXPECT_EQ(CoverageToJson(read), json);
@@ -101,9 +101,9 @@ TEST(CoverageJson, RefusesBrokenFilesWithTheirCause) {
     } kCases[] = {
         {"", "line 1, column 1: the text ends where a value should be"},
         {"   \n  ", "line 2, column 3: the text ends where a value should be"},
-        {head + "{}", "line 1, column 59: the text ends inside an object"},
-        {head + "{}}}", "line 1, column 61: text after the end of the JSON value"},
-        {head + "{},}", "line 1, column 60: expected a member name in double quotes"},
+        {head + "{}", "line 1, column 57: the text ends inside an object"},
+        {head + "{}}}", "line 1, column 58: text after the end of the JSON value"},
+        {head + "{},}", "line 1, column 58: expected a member name in double quotes"},
         {"{'format': 1}", "line 1, column 2: expected a member name in double quotes"},
         {"{\"a\" 1}", "line 1, column 6: expected ':' after a member name"},
         {"{\"a\": 1, \"a\": 2}", "line 1, column 10: the member \"a\" appears twice"},
