@@ -79,16 +79,18 @@ TEST_F(CCoverageRecorderTest, TakenChoicesFindTheirRegistration) {
     EXPECT_TRUE(File("main.iet").choices.at(mainKey).offered);
     EXPECT_TRUE(File("main.iet").choices.at(mainKey).taken.empty());
 
+    // B first: the registration of other.iet ran last and its label is an
+    // expression, but main.iet's is written as the label the handler holds.
+    Press(engine, kKeyB);
+    RunTo(engine, m_frame + 2);
+    EXPECT_EQ(File("main.iet").choices.at(mainKey).taken, (std::set<SChoiceTarget>{{"main.iet", "b_pressed"}}));
+    EXPECT_TRUE(File("other.iet").choices.at(otherKey).taken.empty());
+
     Press(engine, kKeyC);
     RunTo(engine, m_frame + 2);
     EXPECT_EQ(File("other.iet").choices.at(otherKey).taken,
               (std::set<SChoiceTarget>{{"other.iet", "c_pressed"}}));
-    EXPECT_TRUE(File("main.iet").choices.at(mainKey).taken.empty());
-
-    Press(engine, kKeyB);
-    RunTo(engine, m_frame + 2);
-    EXPECT_EQ(File("main.iet").choices.at(mainKey).taken, (std::set<SChoiceTarget>{{"main.iet", "b_pressed"}}));
-    EXPECT_EQ(File("other.iet").choices.at(otherKey).taken.size(), 1u);
+    EXPECT_EQ(File("main.iet").choices.at(mainKey).taken.size(), 1u);
     EXPECT_EQ(File("main.iet").labels, (std::set<std::string>{"b_pressed"}));
     EXPECT_EQ(File("other.iet").labels, (std::set<std::string>{"c_pressed"}));
 }
