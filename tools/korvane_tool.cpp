@@ -33,6 +33,10 @@ const SToolCommand kCommands[] = {
      "print a save file (game, global or system) as JSON, its texts in UTF-8; or check where a game save's "
      "positions lie in the game's scripts now",
      RunSaveCommand},
+    {"coverage", "coverage [--json] GAME FILE.json...",
+     "merge the coverage files of runs (korvane --coverage) and list every label and choice of GAME's scripts "
+     "that no run reached, a summary line last",
+     RunCoverageCommand},
 };
 
 void PrintToolUsage(std::FILE* out) {

@@ -7,11 +7,13 @@
 #include <system_error>
 
 #include "app/boot_report.h"
+#include "app/coverage_json.h"
 #include "app/dynamic_variables.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/strict_run.h"
 #include "base/text_number.h"
+#include "engine/coverage_recorder.h"
 #include "engine/korvane.h"
 #include "fs/encoding.h"
 #include "platform/display_environment.h"
@@ -31,7 +33,7 @@ namespace {
 const std::vector<std::string> kFlagOptions = {"dev", "fsr", "gpu", "headless", "help", "skip", "strict", "version"};
 
 // Options naming files: relative to the folder the program was started in.
-const std::vector<std::string> kPathOptions = {"screenshot", "input", "audio-out"};
+const std::vector<std::string> kPathOptions = {"screenshot", "input", "audio-out", "coverage"};
 
 constexpr int kExitBootFailed = 1;
 constexpr int kExitNoDisplay = 1;
@@ -52,6 +54,9 @@ void PrintUsage() {
         "              write the last presented frame when the run ends\n"
         "  --audio-out FILE.wav\n"
         "              headless: write the mixed sound (44100 Hz, 16-bit stereo) when the run ends\n"
+        "  --coverage FILE.json\n"
+        "              write the labels, lines and choices the run reached when it ends\n"
+        "              (korvane-tool coverage lists what no run reached)\n"
         "  --debug-mode M, --debug-level L\n"
         "              log to stderr (mode 1) up to level L, overriding system.ini\n"
         "  --skip      start with skip mode on, as if the player had chosen it\n"
@@ -200,6 +205,14 @@ int RunApplication(const std::vector<std::string>& arguments) {
         headless->SetCapture(true);
         windowOptions.audioOutPath = audioOut->second;
     }
+    std::string coveragePath;
+    if (auto coverage = options.find("coverage"); coverage != options.end()) {
+        if (coverage->second.empty()) {
+            std::fprintf(stderr, "korvane: --coverage needs a file name\n");
+            return kExitUsage;
+        }
+        coveragePath = coverage->second;
+    }
     // "fsr" and "ini.ForceSoftwareRender" ask for the software renderer;
     // otherwise a window tries OpenGL first.
     windowOptions.forceSoftware = options.count("fsr") != 0 || store.GetBool("ini.ForceSoftwareRender");
@@ -209,6 +222,7 @@ int RunApplication(const std::vector<std::string>& arguments) {
     windowOptions.fixedAspect = store.GetBool("ini.FixedAspectRatio");
     windowOptions.screenSaver = store.GetBool("ini.ScreenSaver");
 
+    CCoverageRecorder coverage;  // outlives the window and its engine
     CMainWindow window(platform, EngineConfig(store, options), windowOptions);
     if (window.Create(CWindow::kCentred, CWindow::kCentred, store.GetInt("ini.Width"), store.GetInt("ini.Height"),
                       kWindowClassName, DefaultWindowCaption(startup.GameFolder()), WindowStyle(store))) {
@@ -218,7 +232,12 @@ int RunApplication(const std::vector<std::string>& arguments) {
     }
     // Closing the window writes the system data and, with auto-save on, "autosave.dat".
     window.SetDestroySave([&window] { window.Engine()->SaveOnWindowDestroy(); });
-    const int status = window.Run();
+    if (!coveragePath.empty()) window.Engine()->SetCoverageRecorder(&coverage);
+    int status = window.Run();
+    if (std::string error; !coveragePath.empty() && !WriteCoverageFile(coveragePath, coverage.Coverage(), error)) {
+        std::fprintf(stderr, "korvane: could not write the coverage %s: %s\n", coveragePath.c_str(), error.c_str());
+        if (status == 0) status = 1;
+    }
     if (!options.count("strict") || !window.Engine()) return status;
     return FinishStrictRun(window.Engine()->ReportedErrors(), status, stderr);
 }

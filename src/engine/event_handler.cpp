@@ -2,6 +2,7 @@
 // key and window events) and deferring them during modal states.
 #include "engine/korvane.h"
 
+#include "engine/coverage_recorder.h"
 #include "engine/tags/tag_attributes.h"
 
 namespace korvane {
@@ -26,6 +27,7 @@ bool CKorvane::RunEventHandler(const CScriptBlock& handler) {
         std::string label = AttrText(handler, "label");
         bool call = HasAttr(handler, "call") && AttrText(handler, "call") != "0";
         if (call ? Call(file, label) : Jump(file, label)) return true;
+        if (m_coverage) m_coverage->Take(handler, m_caret.file);
     }
     if (hasHandler) {
         CScriptBlock command = handler;

@@ -25,6 +25,7 @@
 namespace korvane {
 
 class CKorvaneVariables;
+class CCoverageRecorder;
 class CKorvaneVarHost;
 class IGraphicsRenderer;
 class ISurface;
@@ -304,6 +305,11 @@ public:
     // Receives every log call (level, engine text) before the debug mode
     // and level are applied; the debugging server's log view.
     void SetLogTap(std::function<void(int level, const std::string& text)> tap) { m_logTap = std::move(tap); }
+
+    // Route coverage: every command the interpreter fetches and every
+    // event handler that moves the position is told to `recorder` (null:
+    // none). It must outlive the engine or be detached first.
+    void SetCoverageRecorder(CCoverageRecorder* recorder) { m_coverage = recorder; }
 
     // Runs `callback` once at the next frame, before the script loop.
     void PostCallback(std::function<void()> callback) { m_posted.push_back(std::move(callback)); }
@@ -695,6 +701,7 @@ private:
     CLuaChunkRunner m_luaChunkRunner;
     std::function<void(int, const std::string&)> m_logTap;
     std::unique_ptr<CKorvaneNet> m_net;
+    CCoverageRecorder* m_coverage = nullptr;
 
     friend class CKorvaneNet;  // the debugging server reads the call stack and reloads
     std::shared_ptr<CBackLog> m_backlog;  // shared: a tree layer may wrap it

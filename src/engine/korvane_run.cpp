@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/text_number.h"
+#include "engine/coverage_recorder.h"
 #include "engine/expr/attribute_evaluation.h"
 #include "engine/expr/korvane_variables.h"
 #include "fs/encoding.h"
@@ -95,14 +96,16 @@ bool CKorvane::RunScriptSteps(uint32_t budget) {
                     // A slot run by the step may have moved the position.
                     if (m_caret.file != file || m_caret.index != index || m_caret.state != EState::Running) continue;
                 }
+                if (m_coverage) m_coverage->Reach(m_caret.file, *script, m_caret.index);
                 // Advance first, so jumps and calls made by the command see the next position.
                 ++m_caret.index;
                 Dispatch(command, false);
-            } else if (Return()) {
+            } else {
+                // Past the last command: a label at the end of the file is reached.
+                if (m_coverage && script) m_coverage->Reach(m_caret.file, *script, m_caret.index);
+                if (!Return()) continue;
                 EnterExitState();
                 return true;
-            } else {
-                continue;
             }
         }
         if (m_debugSkipTarget >= 0 && m_caret.index >= m_debugSkipTarget) {
