@@ -339,6 +339,25 @@ TEST_F(GameTemplate, TheMenuGoesBackToTheTitleAfterAsking) {
     ExpectTitleScreen(play.shot);
 }
 
+// The sample story as shipped, in each language, read with the wheel and
+// its choices taken with the key 1: no error or warning on the way.
+TEST_F(GameTemplate, TheSampleStoryPlaysCleanInEveryLanguage) {
+    std::string input = "40 click 640 " + std::to_string(kTitleStartY) + "\n";
+    for (int frame = 120; frame < 1500; frame += 12) {
+        input += std::to_string(frame) + " wheel -1\n" + std::to_string(frame + 6) + " key 49\n";
+    }
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        fsys::remove_all(Game());
+        ASSERT_EQ(New({"--lang", language}).exitStatus, 0);
+        SPlay play = Play(1500, input);
+        EXPECT_EQ(play.result.exitStatus, 0) << play.result.err;
+        for (const std::string& line : play.log) {
+            EXPECT_THAT(line, Not(HasSubstr("): ["))) << "an error or warning";
+        }
+    }
+}
+
 // The example of the reference page (docs/reference/command-line.md,
 // "korvane-tool new") runs as written, from an empty working folder.
 std::vector<std::string> ShellWords(const std::string& line) {
