@@ -217,13 +217,17 @@ TEST_F(GameTemplate, TheTitleScreenShowsItsButtons) {
 }
 
 // Start, the text, then the choice picked by a click on its first button,
-// or by the key 2; the ending goes back to the title screen.
+// by the key 2, or by a click after the game menu came and went; the
+// ending goes back to the title screen.
 TEST_F(GameTemplate, TheChoiceTakesAClickOrAKeyAndTheEndingReturnsToTheTitle) {
     NewWithTestStory();
     const struct {
         const char* pick;
         const char* logged;
-    } cases[] = {{"320 click 640 242\n", "story.iet(13): choice 1"}, {"320 key 50\n", "story.iet(13): choice 2"}};
+    } cases[] = {{"320 click 640 242\n", "story.iet(13): choice 1"},
+                 {"320 key 50\n", "story.iet(13): choice 2"},
+                 // The game menu opened and closed at the choice: its buttons still answer.
+                 {"290 click 640 400 right\n305 click 640 400 right\n330 click 640 332\n", "story.iet(13): choice 2"}};
     static_assert(kChoice1Y == 242);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pick);
