@@ -183,7 +183,9 @@ int RunNewCommand(const std::vector<std::string>& arguments) {
                 options.title = value;
                 options.hasTitle = true;
             } else {
-                if (value != "en" && value != "ja") return UsageError(command, "--lang is en or ja, not '" + value + "'");
+                if (value != "en" && value != "ja") {
+                    return UsageError(command, "--lang is en or ja, not '" + value + "'");
+                }
                 options.language = value;
             }
         } else if (argument.starts_with("-") && argument != "-") {
@@ -205,7 +207,8 @@ int RunNewCommand(const std::vector<std::string>& arguments) {
             return kToolFailed;
         }
         if (!fs::is_empty(folder, error) || error) {
-            std::fprintf(stderr, "korvane-tool new: %s is not empty: a new game is made only in a new or empty folder\n",
+            std::fprintf(stderr,
+                         "korvane-tool new: %s is not empty: a new game is made only in a new or empty folder\n",
                          options.folder.c_str());
             return kToolFailed;
         }

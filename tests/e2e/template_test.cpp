@@ -188,8 +188,8 @@ TEST_F(GameTemplate, EveryLanguageLintsCleanAndRunsStrict) {
     for (const char* language : {"en", "ja"}) {
         SCOPED_TRACE(language);
         const std::string folder = m_work.Path() + "/" + language;
-        SProgramResult made = RunProgram(KORVANE_TOOL_BINARY,
-                                         {"new", folder, "--lang", language, "--title", "$1 \"Quoted\" [Game] \\ ;end"});
+        const std::string title = "$1 \"Quoted\" [Game] \\ ;end";
+        SProgramResult made = RunProgram(KORVANE_TOOL_BINARY, {"new", folder, "--lang", language, "--title", title});
         ASSERT_EQ(made.exitStatus, 0) << made.err;
         EXPECT_THAT(made.out, HasSubstr(folder));
         for (const char* file : {"system.ini", "main.iet", "macro.iet", "story.iet", "title.iet", "menu.iet",
@@ -204,6 +204,22 @@ TEST_F(GameTemplate, EveryLanguageLintsCleanAndRunsStrict) {
         SProgramResult run = RunProgram(KORVANE_BINARY, {folder, "--headless", "--strict", "--frames", "90"});
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(LogLines(run.err), std::vector<std::string>{}) << run.err;
+
+        // The window title as main.iet writes it reads back as given: the
+        // caption's value printed by debugprint in a game of its own.
+        std::ifstream boot(folder + "/main.iet");
+        std::string caption;
+        for (std::string line; std::getline(boot, line);) {
+            if (line.rfind("[caption data=", 0) == 0) caption = line;
+        }
+        ASSERT_FALSE(caption.empty());
+        const std::string check = m_work.Path() + "/check_" + language;
+        m_work.Write("check_" + std::string(language) + "/system.ini",
+                     "[WINDOWS]\nCHARSET=UTF-8\nDEBUG_MODE=1\nDEBUG_LEVEL=2\n");
+        caption.replace(1, 7, "debugprint");
+        m_work.Write("check_" + std::string(language) + "/main.iet", caption + "\n");
+        SProgramResult read = RunProgram(KORVANE_BINARY, {check, "--headless", "--frames", "5"});
+        EXPECT_THAT(LogLines(read.err), testing::ElementsAre("main.iet(1): " + title)) << caption;
     }
 }
 
