@@ -37,6 +37,10 @@ const SToolCommand kCommands[] = {
      "merge the coverage files of runs (korvane --coverage) and list every label and choice of GAME's scripts "
      "that no run reached, a summary line last",
      RunCoverageCommand},
+    {"new", "new DIR [--title T] [--lang en|ja]",
+     "make a complete starter game in DIR (a new or empty folder): title, save, load and settings screens, a "
+     "message window, a choice, music and effects",
+     RunNewCommand},
 };
 
 void PrintToolUsage(std::FILE* out) {

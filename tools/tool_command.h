@@ -28,6 +28,7 @@ int RunPackCommand(const std::vector<std::string>& arguments);
 int RunLintCommand(const std::vector<std::string>& arguments);
 int RunSaveCommand(const std::vector<std::string>& arguments);
 int RunCoverageCommand(const std::vector<std::string>& arguments);
+int RunNewCommand(const std::vector<std::string>& arguments);
 
 // Writes "usage: korvane-tool USAGE" to stderr and returns kToolUsage.
 int UsageError(const SToolCommand& command, const std::string& problem);
