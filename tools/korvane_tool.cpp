@@ -33,6 +33,10 @@ const SToolCommand kCommands[] = {
      "print a save file (game, global or system) as JSON, its texts in UTF-8; or check where a game save's "
      "positions lie in the game's scripts now",
      RunSaveCommand},
+    {"new", "new DIR [--title T] [--lang en|ja]",
+     "make a complete starter game in DIR (a new or empty folder): title, save, load and settings screens, a "
+     "message window, a choice, music and effects",
+     RunNewCommand},
 };
 
 void PrintToolUsage(std::FILE* out) {

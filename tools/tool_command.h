@@ -27,6 +27,7 @@ int RunEvalCommand(const std::vector<std::string>& arguments);
 int RunPackCommand(const std::vector<std::string>& arguments);
 int RunLintCommand(const std::vector<std::string>& arguments);
 int RunSaveCommand(const std::vector<std::string>& arguments);
+int RunNewCommand(const std::vector<std::string>& arguments);
 
 // Writes "usage: korvane-tool USAGE" to stderr and returns kToolUsage.
 int UsageError(const SToolCommand& command, const std::string& problem);
