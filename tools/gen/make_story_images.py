@@ -118,16 +118,17 @@ def hill(path):
     # A crescent: the moon's disc less a disc shifted up and right.
     c.paint(lambda px, py: max(math.hypot(px - 220, py - 130) - 42, 38 - math.hypot(px - 236, py - 122)),
             lambda px, py: rgb("f4f0d8"), (170, 80, 270, 180))
+    # The hill's top stays above the message window (which starts at 470).
     ground = rgb("0c0a18")
     for x in range(W):
-        top = int(470 + 120 * ((x - 760) / 700.0) ** 2)
+        top = int(350 + 140 * ((x - 760) / 700.0) ** 2)
         for y in range(max(0, top), H):
             c.rows[y][x] = mix(ground, rgb("1a1430"), (y - top) / 300.0)
-    c.paint(lambda px, py: math.hypot(px - 760, py - 470) - 90, lambda px, py: rgb("b8bcd0"),
-            (660, 370, 860, 471))
-    fill_rect(c, 670, 470, 851, 560, rgb("9098b0"))
-    fill_rect(c, 745, 500, 775, 560, rgb("ffd890"))  # the door
-    fill_rect(c, 752, 380, 768, 470, rgb("303450"))  # the slit in the dome
+    c.paint(lambda px, py: math.hypot(px - 760, py - 290) - 80, lambda px, py: rgb("b8bcd0"),
+            (670, 200, 850, 291))
+    fill_rect(c, 680, 290, 841, 360, rgb("9098b0"))
+    fill_rect(c, 748, 312, 772, 360, rgb("ffd890"))  # the door
+    fill_rect(c, 753, 210, 767, 290, rgb("303450"))  # the slit in the dome
     c.save(path, alpha=False)
 
 
@@ -145,12 +146,19 @@ def dome(path):
     stars(slit, 90, 5, 480)
     for y in range(480):
         c.rows[20 + y][530:750] = slit.rows[y]
-    telescope = polygon([(520, 520), (900, 230), (940, 282), (560, 570)])
-    c.paint(telescope, lambda px, py: mix(rgb("c8c8d8"), rgb("60607a"), (py - 230) / 340.0), (500, 220, 960, 580))
-    fill_rect(c, 600, 540, 640, 680, rgb("40405a"))
-    c.paint(polygon([(520, 720), (620, 660), (720, 720)]), lambda px, py: rgb("303048"), (510, 650, 730, 720))
     fill_rect(c, 0, 680, W, H, rgb("181628"))
     c.save(path, alpha=False)
+
+
+def telescope(path):
+    """The telescope on its mount, 460x500, drawn over the dome's shutter
+    at (500, 220): the tube points up through the slit."""
+    c = Canvas(460, 500)
+    tube = polygon([(20, 300), (400, 10), (440, 62), (60, 350)])
+    c.paint(tube, lambda px, py: mix(rgb("c8c8d8"), rgb("60607a"), py / 340.0), (0, 0, 460, 360))
+    fill_rect(c, 100, 320, 140, 460, rgb("40405a"))
+    c.paint(polygon([(20, 500), (120, 440), (220, 500)]), lambda px, py: rgb("303048"), (10, 430, 230, 500))
+    c.save(path)
 
 
 def harbour(path):
@@ -261,6 +269,7 @@ def main():
     street(at("bg_street.png"))
     hill(at("bg_hill.png"))
     dome(at("bg_dome.png"))
+    telescope(at("telescope.png"))
     harbour(at("bg_harbour.png"))
     person(at("chara_aoi.png"), rgb("3a1e2e"), rgb("f6d2b8"), rgb("3a5aa8"), rgb("f0f0ff"), True)
     person(at("chara_haru.png"), rgb("1a1a22"), rgb("eec8a8"), rgb("2e7a5a"), rgb("f0d070"), False)
