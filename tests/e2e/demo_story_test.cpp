@@ -1,11 +1,12 @@
 // The bundled sample story (demo/) played to both of its endings by the
 // real korvane program, headless, with scripted input, as a player would:
-// the settings screen turns "Skip unread text" on, the prologue is read
-// (held Ctrl skips the text) up to the choice of route, a slot is saved and
-// the run ends; new processes load that slot from the title screen and play
-// each route to its ending, one of them quick-saving and quick-loading on
-// the way. Screenshots are checked at the key moments against the story's
-// own pictures, and the log against the flags the choices set.
+// the settings screen turns "Skip unread text" on, so that Shift skips the
+// prologue's unread pages up to each choice; a slot is saved at the choice
+// of route and the run ends; new processes load that slot from the title
+// screen and play each route to its ending, one of them quick-saving and
+// quick-loading on the way (and skipping with held Ctrl). Screenshots are
+// checked at the key moments against the story's own pictures, and the log
+// against the flags the choices set.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ constexpr SPoint kChoice1{640, 242};
 constexpr SPoint kChoice2{640, 332};
 // The links of a page without a name: the first line of the window is
 // the empty name line, links sit on the second and third lines.
-constexpr SPoint kLink1{200, 498};
-constexpr SPoint kLink2{200, 538};
+constexpr SPoint kLink1{200, 505};
+constexpr SPoint kLink2{200, 557};
 // A click in the message window to go on reading.
 constexpr SPoint kRead{640, 600};
 // On a dash of the dome's wheel (ring.png at 1000,260, centre 96,96; a dash
@@ -78,9 +79,12 @@ public:
     CScript& RightClick(int frames = 40) { return Line("down RBUTTON 640 360", 1).Line("up RBUTTON", frames); }
     CScript& Key(const std::string& name, int frames = 40) { return Line("key " + name, frames); }
     CScript& DialogText(const std::string& text, int frames = 40) { return Line("dialog text " + text, frames); }
-    // Holds Ctrl for `frames` frames: the text skips until the script waits
-    // at a stop (a choice, links, a layer to click).
-    CScript& Skip(int frames) { return Line("key-down CONTROL", frames).Line("key-up CONTROL", 20); }
+    // Shift: command skip runs through the pages (unread ones only with
+    // "Skip unread text" on) until the script stops at a choice, links or a
+    // layer to click; Shift again ends it there, so that clicks reach them.
+    CScript& Skip(int frames) { return Line("key SHIFT", frames).Line("key SHIFT", 20); }
+    // Holds Ctrl for `frames` frames: the text skips while it is held.
+    CScript& HoldCtrl(int frames) { return Line("key-down CONTROL", frames).Line("key-up CONTROL", 20); }
     int Frame() const { return m_frame; }
     const std::string& Text() const { return m_text; }
 
@@ -222,7 +226,7 @@ TEST_F(DemoStory, BothRoutesFromOneSave) {
     // 3. The quick save loaded (F3 on the title screen): three turns of the
     // wheel open the shutter; on to the ending.
     CScript toStars;
-    toStars.At(60).Key("F3", 80).Click(kWheel, 60).Click(kWheel, 60).Click(kWheel, 60).Skip(900);
+    toStars.At(60).Key("F3", 80).Click(kWheel, 60).Click(kWheel, 60).Click(kWheel, 60).HoldCtrl(600);
     const SRun third = Play(toStars, 200);
     ASSERT_EQ(third.result.exitStatus, 0) << third.result.err;
     EXPECT_THAT(third.story, testing::ElementsAre("story: the wheel turned 1 times", "story: the wheel turned 2 times",
