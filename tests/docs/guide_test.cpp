@@ -228,7 +228,7 @@ TEST(DemoStoryScene, TheFirstSpeakerShowsEveryPart) {
     const auto sky = channels(640, 10);
     EXPECT_GT(sky[2], sky[0] + 30) << "the street is not shown";
     // Aoi (chara_aoi.png at 80,100) in her blue dress (3A5AA8), above the window.
-    const auto dress = channels(80 + 120, 100 + 355);
+    const auto dress = channels(80 + 120, 100 + 320);
     EXPECT_GT(dress[2], dress[0] + 60) << "Aoi is not shown";
     // The name in the name box (60,428): light yellow (FFE8A0) glyphs.
     bool named = false;
