@@ -46,12 +46,21 @@ CTemplateTexts ParseTexts(std::string_view bytes) {
 }
 
 // The title goes into quoted attribute values of the scripts, where a
-// backslash escapes the next character and a leading '$' would make an
-// expression.
-std::string QuotedValueText(const std::string& text) {
+// backslash takes the next character literally. A value starting with '$'
+// would be an expression: such a title is written as one, a text literal.
+std::string ScriptValueText(const std::string& text) {
+    std::string value = text;
+    if (value.starts_with('$')) {
+        value = "$'";
+        for (const char c : text) {
+            if (c == '\\' || c == '\'') value += '\\';
+            value += c;
+        }
+        value += '\'';
+    }
     std::string out;
-    for (const char c : text) {
-        if (c == '\\' || c == '"' || c == '$' || c == '[' || c == ']') out += '\\';
+    for (const char c : value) {
+        if (c == '\\' || c == '"') out += '\\';
         out += c;
     }
     return out;
@@ -106,7 +115,7 @@ bool IsUsableTitle(const std::string& title) {
 }
 
 // Writes the game; an empty text, or what failed.
-std::string MakeGame(const SNewOptions& options, int& fileCount) {
+std::string MakeGame(const SNewOptions& options) {
     const fs::path folder = options.folder;
     CTemplateTexts texts;
     for (size_t i = 0; i < kTemplateFileCount; ++i) {
@@ -115,7 +124,7 @@ std::string MakeGame(const SNewOptions& options, int& fileCount) {
     if (texts.empty()) return "the texts of the language '" + options.language + "' are missing";
     if (options.hasTitle) texts["TITLE"] = options.title;
     CTemplateTexts scriptTexts = texts;
-    scriptTexts["TITLE"] = QuotedValueText(texts["TITLE"]);
+    scriptTexts["TITLE"] = ScriptValueText(texts["TITLE"]);
 
     const std::string languagePrefix = options.language + "/";
     for (size_t i = 0; i < kTemplateFileCount; ++i) {
@@ -135,7 +144,6 @@ std::string MakeGame(const SNewOptions& options, int& fileCount) {
             bytes = std::move(replaced);
         }
         if (std::string error = WriteFile(folder / path, bytes); !error.empty()) return error;
-        ++fileCount;
     }
     std::error_code error;
     fs::create_directories(folder / "image", error);
@@ -175,7 +183,9 @@ int RunNewCommand(const std::vector<std::string>& arguments) {
                 options.title = value;
                 options.hasTitle = true;
             } else {
-                if (value != "en" && value != "ja") return UsageError(command, "--lang is en or ja, not '" + value + "'");
+                if (value != "en" && value != "ja") {
+                    return UsageError(command, "--lang is en or ja, not '" + value + "'");
+                }
                 options.language = value;
             }
         } else if (argument.starts_with("-") && argument != "-") {
@@ -197,7 +207,8 @@ int RunNewCommand(const std::vector<std::string>& arguments) {
             return kToolFailed;
         }
         if (!fs::is_empty(folder, error) || error) {
-            std::fprintf(stderr, "korvane-tool new: %s is not empty: a new game is made only in a new or empty folder\n",
+            std::fprintf(stderr,
+                         "korvane-tool new: %s is not empty: a new game is made only in a new or empty folder\n",
                          options.folder.c_str());
             return kToolFailed;
         }
@@ -205,8 +216,7 @@ int RunNewCommand(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "korvane-tool new: %s: %s\n", options.folder.c_str(), error.message().c_str());
         return kToolFailed;
     }
-    int fileCount = 0;
-    const std::string failed = MakeGame(options, fileCount);
+    const std::string failed = MakeGame(options);
     if (!failed.empty()) {
         RemoveWritten(folder, !existed);
         std::fprintf(stderr, "korvane-tool new: %s\n", failed.c_str());

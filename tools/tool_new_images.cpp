@@ -160,7 +160,9 @@ private:
         const double alpha = Channel(colour, 24) / 255.0;
         for (int row = 0; row < glyphs.Height(); ++row) {
             uint8_t* p = glyphs.Surface().GetRow(row);
-            for (int column = 0; column < glyphs.Width(); ++column) p[column * 4 + 3] = uint8_t(p[column * 4 + 3] * alpha);
+            for (int column = 0; column < glyphs.Width(); ++column) {
+                p[column * 4 + 3] = uint8_t(p[column * 4 + 3] * alpha);
+            }
         }
         canvas.Draw(glyphs, x, y);
     }
@@ -248,7 +250,9 @@ std::string WriteTemplateImages(const std::filesystem::path& imageFolder, const 
         {"label_textspeed.png", "LABEL_TEXTSPEED"}, {"label_auto.png", "LABEL_AUTO"},
         {"label_music.png", "LABEL_MUSIC"},         {"label_effects.png", "LABEL_EFFECTS"},
         {"label_fullscreen.png", "LABEL_FULLSCREEN"}, {"label_skipunread.png", "LABEL_SKIPUNREAD"}};
-    for (const auto& [name, key] : settingLabels) labels.Write(picture(name, 380, 48), text(key), 0, 8, 380, 28, kLabel, 0);
+    for (const auto& [name, key] : settingLabels) {
+        labels.Write(picture(name, 380, 48), text(key), 0, 8, 380, 28, kLabel, 0);
+    }
     for (int on = 0; on < 2; ++on) {
         CCanvas& check = picture(on ? "check_1.png" : "check_0.png", 48, 48);
         check.Panel(2, 2, 44, 44, 8, 3, Rgb(0xD8D0FF), 0xE0202840);

@@ -14,6 +14,11 @@ void CWindowShell::SetTitle(const std::string& utf8Title) {
 
 bool CWindowShell::IsMinimised() { return m_platform.window && m_platform.window->IsMinimised(); }
 
+bool CWindowShell::SetFullScreen(bool on) {
+    if (m_window.IsFullScreen() != on) m_window.ToggleFullScreen();
+    return m_window.IsFullScreen() != on;
+}
+
 TRect<int> CWindowShell::ParentClientArea() {
     IPlatformWindow& window = *m_platform.window;
     TPoint<int> size = window.GetClientSize();

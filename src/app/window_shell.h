@@ -19,6 +19,7 @@ public:
 
     void SetTitle(const std::string& utf8Title) override;
     bool IsFullScreen() override { return m_window.IsFullScreen(); }
+    bool SetFullScreen(bool on) override;
     bool IsMinimised() override;
     bool ShowDialog(const SDialogRequest& request, FDialogClosed onClose) override;
     void CloseDialog() override;

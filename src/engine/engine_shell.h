@@ -17,8 +17,8 @@ struct SDialogRequest {
 
 // Implemented by the application shell; main thread only. An engine
 // without a shell (tools, unit tests) has no window: titles go nowhere,
-// the window is neither full screen nor minimised, a dialog cannot open
-// and no address is opened.
+// the window is neither full screen nor minimised and cannot become so, a
+// dialog cannot open and no address is opened.
 class IEngineShell {
 public:
     // The answer: 1 for OK (or Enter), 0 for Cancel (or Escape); the text
@@ -30,6 +30,9 @@ public:
     // The game window's title (also in the task bar); UTF-8.
     virtual void SetTitle(const std::string& utf8Title) = 0;
     virtual bool IsFullScreen() = 0;
+    // Puts the game window into full screen or back into its window (as
+    // Alt+Enter does). True when the window stays as it was.
+    virtual bool SetFullScreen(bool on) = 0;
     virtual bool IsMinimised() = 0;
 
     // Opens the dialog over the game window. `onClose` runs once, when the

@@ -236,6 +236,9 @@ bool CKorvane::Return() {
         }
     }
     m_variables->PopScope();
+    // Back in a wait that a handler or the right-click subroutine
+    // interrupted: its click-wait glyph shows again.
+    if (m_caret.state == EState::ClickWait || m_caret.state == EState::Stopped) ShowClickGlyph();
     return false;
 }
 

@@ -166,6 +166,24 @@ TEST_F(CBacklogTagsTest, TheGlyphShowsAfterTheLastCharacterAtAClickWaitOnly) {
     EXPECT_TRUE(glyph->GetVisible());
 }
 
+// A key handler called at the wait hides the glyph while it runs; its
+// return to the wait shows it again (a game menu and a quick save do this).
+TEST_F(CBacklogTagsTest, TheGlyphShowsAgainWhenAHandlerReturnsToTheWait) {
+    CKorvane& engine = Start(
+        "[lyc id=g width=8 height=8 color=FF0000]\n[chgmsg id=msg]\n[glyph layer=g]\n"
+        "[setonpush key=113 label=handler call=1]\nあい[@]\n[stop]\n"
+        "*handler\n[wait time=100]\n[return]\n");
+    std::shared_ptr<IDisplayObject> glyph = TreeLayer(engine, "g");
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_TRUE(glyph->GetVisible());
+    Press(engine, 113);  // F2
+    EXPECT_FALSE(glyph->GetVisible()) << "the handler runs: no wait, no glyph";
+    RunTo(engine, m_frame + 12);
+    EXPECT_EQ(engine.GetState(), EState::ClickWait);
+    EXPECT_TRUE(glyph->GetVisible());
+    EXPECT_FLOAT_EQ(glyph->GetLeft(), engine.CurrentTextLayer()->GlyphPoint(8).x);
+}
+
 TEST_F(CBacklogTagsTest, BackloglayerBindsTheBacklogIntoTheTree) {
     CKorvane& engine = Start(
         "[chgmsg id=msg]\nあ[@]\n[rp]\nい[@]\n[rp]\n[backloglayer id=log bind=1 set_margin_top=5]\n[flip]\n[stop]\n");

@@ -24,6 +24,11 @@ public:
     void SetTitle(const std::string& utf8Title) override { titles.push_back(utf8Title); }
     bool IsFullScreen() override { return fullScreen; }
     bool IsMinimised() override { return minimised; }
+    bool SetFullScreen(bool on) override {
+        if (refuse) return true;
+        fullScreen = on;
+        return false;
+    }
     bool ShowDialog(const SDialogRequest& request, FDialogClosed onClose) override {
         if (open || refuse) return true;
         open = true;
@@ -259,6 +264,31 @@ TEST_F(CWindowTagsTest, WindowVarFunctionsAskTheShell) {
         return var;
     }(), false);
     EXPECT_EQ(Int(engine, "f.min"), 1);
+}
+
+// A settings screen's full-screen switch: exec sets the window's state by
+// its mode or toggles it, and the fullscreen var function sees the change.
+TEST_F(CWindowTagsTest, ExecFullscreenSwitchesTheWindow) {
+    CKorvane& engine = Start(
+        "[exec command=fullscreen mode=1]\n[var name=f.a system=fullscreen]\n"
+        "[exec command=fullscreen]\n[var name=f.b system=fullscreen]\n"
+        "[exec command=fullscreen]\n[exec command=fullscreen mode=1]\n[var name=f.c system=fullscreen]\n"
+        "[exec command=fullscreen mode=0]\n[var name=f.d system=fullscreen]\n[stop]\n");
+    Frames(engine, 1);
+    EXPECT_EQ(Int(engine, "f.a"), 1);
+    EXPECT_EQ(Int(engine, "f.b"), 0);
+    EXPECT_EQ(Int(engine, "f.c"), 1) << "mode=1 on a full-screen window keeps it full screen";
+    EXPECT_EQ(Int(engine, "f.d"), 0);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(CWindowTagsTest, ExecFullscreenWarnsWhenTheWindowRefuses) {
+    m_shell.refuse = true;
+    CKorvane& engine = Start("[exec command=fullscreen mode=1]\n[var name=f.a system=fullscreen]\n[stop]\n");
+    Frames(engine, 1);
+    EXPECT_EQ(Int(engine, "f.a"), 0);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_NE(Lines()[0].find("exec: fullscreen is not available"), std::string::npos) << Lines()[0];
 }
 
 TEST_F(CWindowTagsTest, GetFontListsTheInstalledFamilies) {

@@ -3,6 +3,7 @@
 // forms. Only wait waits.
 #include <string_view>
 
+#include "engine/engine_shell.h"
 #include "engine/korvane.h"
 #include "engine/message_layers.h"
 #include "engine/tags/tag_attributes.h"
@@ -172,8 +173,9 @@ void CKorvane::TagDelOnEvent(CScriptBlock& command, bool restoring) {
 }
 
 // exec: a user command as if the player chose it: "rclick", "hide" and
-// "backlog" act at the next wait check; "automode" and "skip" switch
-// (by "mode"; "skip" without it toggles). Does not wait.
+// "backlog" act at the next wait check; "automode", "skip" and
+// "fullscreen" switch (by "mode"; "skip" and "fullscreen" without it
+// toggle). Does not wait.
 void CKorvane::TagExec(CScriptBlock& command, bool /*restoring*/) {
     const std::string& name = AttrText(command, "command");
     const bool hasMode = HasAttr(command, "mode");
@@ -188,8 +190,13 @@ void CKorvane::TagExec(CScriptBlock& command, bool /*restoring*/) {
         SetAutoMode(on, false);
     } else if (name == "skip") {
         SetCommandSkip(hasMode ? on : !m_reading.commandSkip, false);
-    } else if (name == "fullscreen" || name == "minimize") {
-        // The window is the application's: no seam reaches it from here yet.
+    } else if (name == "fullscreen") {
+        const bool full = hasMode ? on : !(m_shell && m_shell->IsFullScreen());
+        if (!m_shell || m_shell->SetFullScreen(full)) {
+            ReportError(kLevelWarning, command, "exec: fullscreen is not available");
+        }
+    } else if (name == "minimize") {
+        // Minimising is left to the player: no seam reaches the window for it.
         ReportError(kLevelWarning, command, "exec: " + name + " is not available");
     }
 }
