@@ -146,15 +146,16 @@ protected:
     }
 
     // The share of the pixels of `box` (left, top, width, height) in which
-    // the screenshot matches `picture` (drawn at 0,0) within `tolerance`
-    // per channel.
-    static double Matching(const SImage& shot, const SImage& picture, std::array<int, 4> box, int tolerance = 24) {
+    // the screenshot matches `picture` drawn at `at` within `tolerance` per
+    // channel.
+    static double Matching(const SImage& shot, const SImage& picture, std::array<int, 4> box, SPoint at = {0, 0},
+                           int tolerance = 24) {
         int same = 0;
         int all = 0;
         for (int y = box[1]; y < box[1] + box[3]; ++y) {
             for (int x = box[0]; x < box[0] + box[2]; ++x) {
                 const uint32_t a = shot.Rgb(x, y);
-                const uint32_t b = picture.Rgb(x, y);
+                const uint32_t b = picture.Rgb(x - at.x, y - at.y);
                 bool close = true;
                 for (int shift : {0, 8, 16}) {
                     close = close && std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) <= tolerance;
@@ -194,7 +195,8 @@ protected:
 CScript ToTheChoiceAndSave() {
     CScript script;
     script.At(60).Click(kTitleSettings).Click(kSkipUnreadSwitch).Click(kScreenBack).Click(kTitleStart, 30);
-    script.DialogText("Mio", 60);
+    // The name is asked once the game has started; Shift works after it.
+    script.DialogText("Mio", 150);
     // The greeting is a choice of links: the Japanese one.
     script.Skip(400).Click(kLink1, 30);
     // On to the choice of route, then the menu, Save, slot 1, back.
@@ -211,6 +213,15 @@ TEST_F(DemoStory, BothRoutesFromOneSave) {
     EXPECT_THAT(first.story, testing::ElementsAre("story: the player is Mio", "story: greeted in Japanese"));
     EXPECT_TRUE(fsys::exists(m_game / "save" / "slot1.dat"));
     EXPECT_THAT(Problems(first.result), testing::IsEmpty());
+    // The two buttons of the choice (choice.png at 320,210 and 320,300):
+    // their frames and the left parts, where no text lies.
+    const SImage button = Picture("choice.png");
+    EXPECT_GT(Matching(first.shot, button, {320, 210, 100, 64}, {320, 210}), 0.95) << "no first button";
+    EXPECT_GT(Matching(first.shot, button, {320, 300, 100, 64}, {320, 300}), 0.95) << "no second button";
+    // Aoi on the left (her hair beside her face) and Haru on the right (his
+    // coat), both at the template's places (80,100 and 800,100).
+    EXPECT_GT(Matching(first.shot, Picture("chara_aoi.png"), {170, 290, 10, 10}, {80, 100}), 0.95) << "no Aoi";
+    EXPECT_GT(Matching(first.shot, Picture("chara_haru.png"), {900, 390, 20, 20}, {800, 100}), 0.95) << "no Haru";
 
     // 2. Slot 1 loaded in a new process; the dome's route to its wheel,
     // quick-saved there (F2).
@@ -222,6 +233,17 @@ TEST_F(DemoStory, BothRoutesFromOneSave) {
     EXPECT_THAT(second.story, testing::ElementsAre("story: the route of the dome", "story: listened to Aoi"));
     EXPECT_TRUE(fsys::exists(m_game / "save" / "quick.dat"));
     EXPECT_THAT(Problems(second.result), testing::IsEmpty());
+    // The dome with its shutter still closed (a 5A5C74 box over the slit
+    // at 530,20) and the wheel on the wall (ring.png at 1000,260: its
+    // blue dashes, 60C0FF, fading in and out).
+    const SImage dome = Picture("bg_dome.png");
+    EXPECT_GT(Matching(second.shot, dome, {40, 40, 60, 300}), 0.95) << "the dome is not shown";
+    const uint32_t shutter = second.shot.Rgb(560, 60);
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(int(shutter >> shift & 0xFF), int(0x5A5C74u >> shift & 0xFF), 3) << std::hex << shutter;
+    }
+    const uint32_t dash = second.shot.Rgb(kWheel.x, kWheel.y);
+    EXPECT_GT(int(dash & 0xFF), int(dash >> 16) + 60) << std::hex << dash;
 
     // 3. The quick save loaded (F3 on the title screen): three turns of the
     // wheel open the shutter; on to the ending.
