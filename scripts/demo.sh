@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine and runs it on the bundled demo
-# game. Extra arguments go to the engine (e.g. --headless).
+# Installs what is missing, builds the engine and runs it on the bundled sample
+# story (demo/). Extra arguments go to the engine (e.g. --headless).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"

@@ -97,22 +97,62 @@ TEST(GettingStarted, TheChoiceScreenShowsEveryPart) {
     EXPECT_TRUE(gold) << "no gold name on the first line";
 }
 
-// The demo's story scene is built from the guide's patterns: its choice
-// waits for a button, and a click on one runs that branch and returns to
-// the demo.
-TEST(DemoStoryScene, AClickOnAButtonRunsItsBranch) {
+// The bundled sample story is built from the guide's patterns on the
+// template's screens: Enter on the title starts it, it asks the player's
+// name, and a click per page (each page long shown) leads to the first page
+// with a speaker, which waits with the street behind, the character faded
+// in, the window and the name in the name box. Points and colours come from
+// the story's pictures and the template's window.
+TEST(DemoStoryScene, TheFirstSpeakerShowsEveryPart) {
     CTempFolder work;
     ASSERT_FALSE(work.Path().empty());
-    // Two pages, the button "STAY HOME" (300..720 × 280..344), the last page.
-    work.Write("play.txt", "150 click 640 600\n200 click 640 600\n260 click 510 312\n300 click 640 600\n");
-    const std::string demo = std::string(KORVANE_TEST_GAMES_DIR) + "/../../demo";
-    SProgramResult result = RunProgram(
-        KORVANE_BINARY, {demo, "--headless", "--frames", "400", "--input", work.Path() + "/play.txt"});
+    // Saves and settings stay in the copy, not in the sources.
+    const fsys::path game = fsys::path(work.Path()) / "demo";
+    fsys::copy(fsys::path(KORVANE_TEST_GAMES_DIR) / ".." / ".." / "demo", game, fsys::copy_options::recursive);
+    fsys::remove_all(game / "save");
+    // Four narrated pages, one click each once the page has long appeared.
+    work.Write("play.txt", "60 key RETURN\n100 dialog text Rin\n500 click 640 600\n800 click 640 600\n"
+                           "1100 click 640 600\n1400 click 640 600\n");
+    const std::string shot = work.Path() + "/shot.png";
+    SProgramResult result = RunProgram(KORVANE_BINARY, {game.string(), "--headless", "--frames", "1600", "--input",
+                                                        work.Path() + "/play.txt", "--screenshot", shot});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const std::vector<std::string> log = GameLog(result.err);
-    EXPECT_NE(std::find(log.begin(), log.end(), "  scene_park.iet(35): demo: staying home"), log.end()) << result.err;
-    EXPECT_EQ(result.err.find("park was chosen"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("story: the player is Rin"), std::string::npos) << result.err;
+    // Aoi's first page: the line with her voice.
+    std::ifstream story((game / "story.iet").string());
+    int line = 0;
+    int voiceLine = 0;
+    for (std::string text; std::getline(story, text) && voiceLine == 0;) {
+        ++line;
+        if (text.find("[voice ") != std::string::npos) voiceLine = line;
+    }
+    ASSERT_GT(voiceLine, 0);
+    EXPECT_NE(result.err.find("waiting for a click at story.iet(" + std::to_string(voiceLine) + ")"), std::string::npos)
+        << result.err;
     EXPECT_EQ(result.err.find("]"), std::string::npos) << "an error or warning was logged:\n" << result.err;
+
+    SImage image;
+    ASSERT_TRUE(ReadPng(shot, image));
+    ASSERT_EQ(image.width, 1280);
+    auto channels = [&image](int x, int y) {
+        const uint32_t rgb = image.Rgb(x, y);
+        return std::array<int, 3>{int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+    };
+    // The street's evening sky (3A2A6A at the top).
+    const auto sky = channels(640, 10);
+    EXPECT_GT(sky[2], sky[0] + 30) << "the street is not shown";
+    // Aoi (chara_aoi.png at 80,100) in her blue dress (3A5AA8), above the window.
+    const auto dress = channels(80 + 120, 100 + 320);
+    EXPECT_GT(dress[2], dress[0] + 60) << "Aoi is not shown";
+    // The name in the name box (60,428): light yellow (FFE8A0) glyphs.
+    bool named = false;
+    for (int y = 438; y < 470 && !named; ++y) {
+        for (int x = 96; x < 160 && !named; ++x) {
+            const auto pixel = channels(x, y);
+            named = pixel[0] > 200 && pixel[1] > 190 && pixel[2] < 190;
+        }
+    }
+    EXPECT_TRUE(named) << "no name in the name box";
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // scripted input arguments.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "program_runner.h"
 
@@ -15,14 +18,25 @@ std::string ReadBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-const std::string kDemo = std::string(KORVANE_TEST_GAMES_DIR) + "/../../demo";
-
+// The bundled sample story's title screen, twice: each run gets its own copy
+// of the game, so that neither finds the settings the other saved.
 TEST(KorvaneScreenshot, HeadlessRunsGiveByteIdenticalScreenshots) {
     CTempFolder out;
-    std::string first = out.Path() + "/first.png";
-    std::string second = out.Path() + "/second.png";
-    SProgramResult a = RunProgram(KORVANE_BINARY, {kDemo, "--headless", "--frames", "90", "--screenshot", first});
-    SProgramResult b = RunProgram(KORVANE_BINARY, {kDemo, "--headless", "--frames", "90", "--screenshot", second});
+    const std::filesystem::path demo = std::filesystem::path(KORVANE_TEST_GAMES_DIR) / ".." / ".." / "demo";
+    std::vector<std::string> shots;
+    std::vector<SProgramResult> runs;
+    for (const std::string name : {"first", "second"}) {
+        const std::filesystem::path game = std::filesystem::path(out.Path()) / name;
+        std::filesystem::copy(demo, game, std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(game / "save");
+        shots.push_back(out.Path() + "/" + name + ".png");
+        runs.push_back(
+            RunProgram(KORVANE_BINARY, {game.string(), "--headless", "--frames", "90", "--screenshot", shots.back()}));
+    }
+    const std::string& first = shots[0];
+    const std::string& second = shots[1];
+    const SProgramResult& a = runs[0];
+    const SProgramResult& b = runs[1];
     ASSERT_EQ(a.exitStatus, 0) << a.err;
     ASSERT_EQ(b.exitStatus, 0) << b.err;
     std::string bytes = ReadBytes(first);
