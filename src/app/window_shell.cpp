@@ -1,6 +1,9 @@
 // CWindowShell: title, window state, the dialog window and opening addresses.
 #include "app/window_shell.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "text/freetype_text_renderer.h"
 
 namespace korvane {
@@ -13,6 +16,22 @@ void CWindowShell::SetTitle(const std::string& utf8Title) {
 }
 
 bool CWindowShell::IsMinimised() { return m_platform.window && m_platform.window->IsMinimised(); }
+
+void CWindowShell::ToggleFullScreen() {
+    if (m_platform.kind == EPlatformKind::Headless) {
+        std::fprintf(stderr, "korvane: would switch full screen\n");
+        return;
+    }
+    m_fullScreenRequested = true;
+}
+
+void CWindowShell::ToggleMinimised() {
+    if (m_platform.kind == EPlatformKind::Headless) {
+        std::fprintf(stderr, "korvane: would minimise or restore the window\n");
+        return;
+    }
+    m_minimiseRequested = true;
+}
 
 TRect<int> CWindowShell::ParentClientArea() {
     IPlatformWindow& window = *m_platform.window;
@@ -53,6 +72,15 @@ bool CWindowShell::OpenAddress(const std::string& address) {
 }
 
 void CWindowShell::Update() {
+    // Outside the engine's frame: a new window size refits the stage.
+    if (std::exchange(m_fullScreenRequested, false) && m_fullScreenSwitch) m_fullScreenSwitch();
+    if (std::exchange(m_minimiseRequested, false) && m_platform.window) {
+        if (m_platform.window->IsMinimised()) {
+            m_platform.window->Restore();
+        } else {
+            m_platform.window->Minimise();
+        }
+    }
     if (m_dialog) m_dialog->Update(m_now());
 }
 

@@ -31,6 +31,11 @@ public:
     virtual void SetTitle(const std::string& utf8Title) = 0;
     virtual bool IsFullScreen() = 0;
     virtual bool IsMinimised() = 0;
+    // Asks for the window to enter or leave full screen, and to be
+    // minimised or (when it is) restored, as the player's own commands
+    // would; done before the next frame. Without a window: nothing.
+    virtual void ToggleFullScreen() {}
+    virtual void ToggleMinimised() {}
 
     // Opens the dialog over the game window. `onClose` runs once, when the
     // player answers (never for CloseDialog). True on failure: a dialog is
