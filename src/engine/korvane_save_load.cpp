@@ -220,6 +220,7 @@ void CKorvane::ApplyGameSave(const CGameSaveState& state, const SSaveContents& c
     // 8. Back to the saved state.
     PopState();
     m_caret.previousState = resumePrevious;
+    RestoreClickGlyph();
     // 9. The modes end through their switches, so their out events run.
     SetAutoMode(false, true);
     SetCommandSkip(false, true);
