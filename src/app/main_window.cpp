@@ -60,6 +60,11 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     SetFixedAspect(m_options.fixedAspect);
     if (CreateRenderer()) return true;
     m_shell = std::make_unique<CWindowShell>(m_platform, *this, [this] { return FrameTime(); });
+    // The script's full-screen switch does what Alt+Enter does.
+    m_shell->SetFullScreenSwitch([this] {
+        ToggleFullScreen();
+        Refit();
+    });
     m_engine = std::make_unique<CKorvane>(m_engineConfig);
     m_engine->SetShell(m_shell.get());
     // Before the boot: the boot script's lua blocks run as it loads.

@@ -1,6 +1,9 @@
 // CWindowShell: title, window state, the dialog window and opening addresses.
 #include "app/window_shell.h"
 
+#include <cstdio>
+#include <utility>
+
 #include "text/freetype_text_renderer.h"
 
 namespace korvane {
@@ -15,8 +18,20 @@ void CWindowShell::SetTitle(const std::string& utf8Title) {
 bool CWindowShell::IsMinimised() { return m_platform.window && m_platform.window->IsMinimised(); }
 
 bool CWindowShell::SetFullScreen(bool on) {
-    if (m_window.IsFullScreen() != on) m_window.ToggleFullScreen();
-    return m_window.IsFullScreen() != on;
+    if (m_platform.kind == EPlatformKind::Headless) {
+        std::fprintf(stderr, "korvane: would switch full screen\n");
+        return false;
+    }
+    m_fullScreenTarget = on;
+    return false;
+}
+
+void CWindowShell::ToggleMinimised() {
+    if (m_platform.kind == EPlatformKind::Headless) {
+        std::fprintf(stderr, "korvane: would minimise or restore the window\n");
+        return;
+    }
+    m_minimiseRequested = true;
 }
 
 TRect<int> CWindowShell::ParentClientArea() {
@@ -58,6 +73,16 @@ bool CWindowShell::OpenAddress(const std::string& address) {
 }
 
 void CWindowShell::Update() {
+    // Outside the engine's frame: a new window size refits the stage.
+    const std::optional<bool> fullScreen = std::exchange(m_fullScreenTarget, std::nullopt);
+    if (fullScreen && *fullScreen != m_window.IsFullScreen() && m_fullScreenSwitch) m_fullScreenSwitch();
+    if (std::exchange(m_minimiseRequested, false) && m_platform.window) {
+        if (m_platform.window->IsMinimised()) {
+            m_platform.window->Restore();
+        } else {
+            m_platform.window->Minimise();
+        }
+    }
     if (m_dialog) m_dialog->Update(m_now());
 }
 

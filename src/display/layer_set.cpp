@@ -245,6 +245,57 @@ bool CLayerSet::SetChild(std::string_view path, std::shared_ptr<ILayer> layer) {
     return false;
 }
 
+bool CLayerSet::SetChildNow(std::string_view path, std::shared_ptr<ILayer> layer) {
+    const SLayerPathStep step = SplitLayerPath(path);
+    if (m_kind != kGroup || step.name.empty()) {
+        return true;
+    }
+    const CLayerSet* inserted = AsSet(layer);
+    if (inserted && SubtreeContains(*inserted, this)) {
+        return true;
+    }
+    // One shared map unless the children are split for a commit.
+    auto forEachMap = [this](const auto& edit) {
+        edit(m_children[size_t(m_backMap)]);
+        if (m_foreMap != m_backMap) {
+            edit(m_children[size_t(m_foreMap)]);
+        }
+    };
+    if (step.hasRest) {
+        std::shared_ptr<ILayer> inner = FindChild(step.name);
+        if (!inner) {
+            if (!layer) {
+                return true;
+            }
+            inner = NewGroup();
+            forEachMap([&](CChildMap& map) { map.emplace(std::string(step.name), inner); });
+            AddDirty(kDirtyAlpha);
+        }
+        CLayerSet* set = AsSet(inner);
+        if (!set || set->GetKind() != kGroup) {
+            return true;
+        }
+        return set->SetChildNow(step.rest, std::move(layer));
+    }
+    if (!layer) {
+        const bool inBack = GetBackChildren().find(step.name) != GetBackChildren().end();
+        const bool inFore = GetForeChildren().find(step.name) != GetForeChildren().end();
+        if (!inBack && !inFore) {
+            return true;
+        }
+        forEachMap([&](CChildMap& map) {
+            const auto found = map.find(step.name);
+            if (found != map.end()) {
+                map.erase(found);
+            }
+        });
+    } else {
+        forEachMap([&](CChildMap& map) { map[std::string(step.name)] = layer; });
+    }
+    AddDirty(kDirtyAlpha);
+    return false;
+}
+
 // ---- Frame
 
 bool CLayerSet::IsBusy(bool backPage) const {

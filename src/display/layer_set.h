@@ -79,6 +79,10 @@ public:
     // an inner name that is not a group, erasing a name that is absent, or
     // placing a layer inside its own subtree.
     bool SetChild(std::string_view path, std::shared_ptr<ILayer> layer);
+    // As SetChild, but into the fore and the back children alike, so the
+    // change shows in the next frame without a commit (a view the engine
+    // opens over the picture). Missing inner groups are made the same way.
+    bool SetChildNow(std::string_view path, std::shared_ptr<ILayer> layer);
 
     // ---- Frame
     // Whether the set or, for a group, any child of the chosen page's map

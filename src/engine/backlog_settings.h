@@ -8,6 +8,7 @@
 
 namespace korvane {
 
+class CLayerSet;
 class IDisplayObject;
 
 // Set by "backlog", "backloglayer" and "writebacklog"; the backlog's
@@ -19,6 +20,14 @@ struct SBacklogSettings {
     std::map<std::string, std::string> parents;
     // Layers hidden while the backlog is shown.
     std::vector<std::string> hideLayers;
+};
+
+// Where the backlog's message layer is drawn while page mode shows it
+// inside a tree layer.
+struct SBacklogPlacement {
+    std::weak_ptr<CLayerSet> holder;  // the tree layer it was put in
+    std::string name;                 // its entry there (the message layer's name)
+    bool overlayHidden = false;       // the stage skipped it already (a layered message layer)
 };
 
 // The glyph layer currently shown at a click wait.

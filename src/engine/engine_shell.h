@@ -30,10 +30,13 @@ public:
     // The game window's title (also in the task bar); UTF-8.
     virtual void SetTitle(const std::string& utf8Title) = 0;
     virtual bool IsFullScreen() = 0;
-    // Puts the game window into full screen or back into its window (as
-    // Alt+Enter does). True when the window stays as it was.
+    // Asks for the game window in full screen or back in its window (as
+    // Alt+Enter does), done before the next frame. True when it cannot be.
     virtual bool SetFullScreen(bool on) = 0;
     virtual bool IsMinimised() = 0;
+    // Asks for the window to be minimised or (when it is) restored, as the
+    // player's own command would; done before the next frame.
+    virtual void ToggleMinimised() {}
 
     // Opens the dialog over the game window. `onClose` runs once, when the
     // player answers (never for CloseDialog). True on failure: a dialog is

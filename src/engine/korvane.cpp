@@ -103,6 +103,7 @@ bool CKorvane::Boot(bool restart) {
         m_backlog->CloseView();
         for (auto& [name, list] : m_backlog->tweenLists) list.clear();
     }
+    UnplaceBacklogView();
     // A restart begins with an empty layer tree.
     if (restart && m_renderer) SetRenderer(m_renderer);
     while (m_variables->ScopeCount() > 0) m_variables->PopScope();  // each call's scope went with it

@@ -540,6 +540,10 @@ private:
     // The reading state's backlog mode: false when there is nothing to show.
     bool OpenBacklogMode();
     void CloseBacklogMode();
+    // Page mode inside the tree layer the "backlog" tag named for the
+    // current message layer, and out of it again.
+    void PlaceBacklogView(const std::shared_ptr<CTextLayer>& layer);
+    void UnplaceBacklogView();
     // The message layer the backlog draws its pages in (made when missing).
     std::shared_ptr<CTextLayer> BacklogMessageLayer();
     // Scene tweens and user commands (tags_text.cpp, tags_reading.cpp).
@@ -553,6 +557,9 @@ private:
     void HideClickGlyph();
     // Once a frame: a shown glyph follows the end of the text.
     void UpdateClickGlyph();
+    // After a load: the glyph of the wait the game was saved in (the glyph
+    // itself is not part of the save).
+    void RestoreClickGlyph();
     // Fonts (tags_font.cpp).
     void TagFontDefault(CScriptBlock& command, bool restoring);
     void TagFontInit(CScriptBlock& command, bool restoring);
@@ -707,6 +714,7 @@ private:
     std::shared_ptr<CBackLog> m_backlog;  // shared: a tree layer may wrap it
     SBacklogSettings m_backlogSettings;
     SClickGlyphState m_clickGlyph;
+    SBacklogPlacement m_backlogPlacement;
     std::unique_ptr<CNativePlugins> m_nativePlugins;  // callnative's libraries, made on first use
     bool m_inLogFilter = false;  // a line logged while the log filter runs is not filtered again
     // Declared last: the Lua state goes first, while everything its

@@ -1,6 +1,7 @@
 // CKorvane: the backlog object, its page writing at "rp" and the reading state's backlog mode.
 #include "engine/korvane.h"
 
+#include "display/korvane_layer.h"
 #include "display/stage.h"
 #include "engine/expr/korvane_variables.h"
 #include "engine/expr/variant.h"
@@ -31,6 +32,8 @@ CBackLog& CKorvane::Backlog() {
     // A replayed voice plays through the voice tag's own handler; restoring
     // keeps it out of the page record.
     m_backlog->SetVoiceAction([this](const CScriptBlock& voice) { Dispatch(voice, true); });
+    m_backlog->SetContextSource(
+        [this]() { return m_stage ? m_stage->GetContext() : std::shared_ptr<CDisplayContext>(); });
     m_backlog->SetViewArea(
         [this]() { return TRect<float>::FromSize(0, 0, float(m_config.width), float(m_config.height)); });
     return *m_backlog;
@@ -55,6 +58,7 @@ bool CKorvane::OpenBacklogMode() {
     // The backlog's own message layer was hidden with the others; it shows
     // the pages, and gets its visibility back when the mode ends.
     layer->SetVisible(true);
+    PlaceBacklogView(layer);
     return true;
 }
 
@@ -62,6 +66,35 @@ void CKorvane::CloseBacklogMode() {
     PopState();
     ShowWindowLayers();
     if (m_backlog) m_backlog->CloseView();
+    UnplaceBacklogView();
+}
+
+void CKorvane::PlaceBacklogView(const std::shared_ptr<CTextLayer>& layer) {
+    UnplaceBacklogView();
+    const auto parent = m_backlogSettings.parents.find(m_messages->current);
+    if (parent == m_backlogSettings.parents.end() || !m_stage) return;
+    const std::string& name = m_reading.backlogLayer;
+    // The view is drawn as a child of that layer, in the tree's order and
+    // with its place, scale and alpha; the entry is the engine's own, so a
+    // layer of the same name there is never replaced.
+    std::shared_ptr<CKorvaneLayer> holder = FindTagLayer(parent->second, false);
+    if (!holder || holder->GetKind() != CLayerSet::kGroup || holder->FindChild(name) ||
+        holder->SetChildNow(name, CKorvaneLayer::CreateWrapper(m_stage->GetContext(), layer, true))) {
+        Log(kLevelWarning,
+            "backlog: the layer " + parent->second + " cannot hold the backlog; it shows over the picture");
+        return;
+    }
+    m_backlogPlacement.holder = holder;
+    m_backlogPlacement.name = name;
+    m_backlogPlacement.overlayHidden = m_stage->IsMessageLayerHidden(name);
+    m_stage->SetMessageLayerHidden(name, true);
+}
+
+void CKorvane::UnplaceBacklogView() {
+    std::shared_ptr<CLayerSet> holder = m_backlogPlacement.holder.lock();
+    if (holder) holder->SetChildNow(m_backlogPlacement.name, nullptr);
+    if (holder && m_stage) m_stage->SetMessageLayerHidden(m_backlogPlacement.name, m_backlogPlacement.overlayHidden);
+    m_backlogPlacement = SBacklogPlacement();
 }
 
 }  // namespace korvane

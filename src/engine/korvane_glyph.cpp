@@ -35,6 +35,15 @@ void CKorvane::ShowClickGlyph() {
     UpdateClickGlyph();
 }
 
+void CKorvane::RestoreClickGlyph() {
+    // The waits that show it: "@", "stop", and a "wait" for time or text.
+    const EState state = m_caret.state;
+    const bool timedOrText = m_caret.waitTime || m_caret.waitText;
+    if (state == EState::ClickWait || state == EState::Stopped || (state == EState::Waiting && timedOrText)) {
+        ShowClickGlyph();
+    }
+}
+
 void CKorvane::HideClickGlyph() {
     if (std::shared_ptr<IDisplayObject> shown = m_clickGlyph.shown.lock()) shown->SetVisible(false);
     m_clickGlyph.shown.reset();

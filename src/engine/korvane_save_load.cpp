@@ -34,7 +34,8 @@ bool IsOneOf(const std::string& name, std::initializer_list<std::string_view> na
 // and everything else are refused there.
 bool IsPageTag(const std::string& name) {
     return IsOneOf(name, {"print", "rt", "rp", "@", "ruby", "/ruby", "prohibit", "indent", "wordparts", "chgmsg",
-                          "/chgmsg", "glyph", "scetween", "font", "/font", "fontinit", "voice", "/voice"});
+                          "/chgmsg", "glyph", "scetween", "font", "/font", "fontinit", "voice", "/voice", "link",
+                          "/link"});
 }
 bool IsLineBreakTag(const std::string& name) { return IsOneOf(name, {"prohibit", "indent", "wordparts"}); }
 bool IsLayerMakingTag(const std::string& name) { return IsOneOf(name, {"lyc", "anime", "video"}); }
@@ -220,6 +221,7 @@ void CKorvane::ApplyGameSave(const CGameSaveState& state, const SSaveContents& c
     // 8. Back to the saved state.
     PopState();
     m_caret.previousState = resumePrevious;
+    RestoreClickGlyph();
     // 9. The modes end through their switches, so their out events run.
     SetAutoMode(false, true);
     SetCommandSkip(false, true);

@@ -75,6 +75,8 @@ public:
     // The UTF-8 title as the window system has it (empty before Create).
     virtual std::string GetTitle() = 0;
     virtual void Restore() = 0;
+    // To the task bar; the window system reports it as Minimised.
+    virtual void Minimise() = 0;
     virtual bool IsMinimised() = 0;
     virtual bool IsMaximised() = 0;
     // Borderless full screen covering the display that holds the window;

@@ -188,6 +188,7 @@ void CBackLog::CloseView() {
     }
     for (CPage& page : m_pages) page.layer.reset();
     m_layerMode = false;
+    m_dragging = false;
     m_displayedMin = m_displayedMax = -1;
     m_scrollMax = 0;
     // Pages written while the view was open may have passed the limit.

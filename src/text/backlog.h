@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/rect.h"
+#include "display/display_context.h"
 #include "display/display_object.h"
 #include "save/serializable.h"
 #include "script/script_block.h"
@@ -35,6 +36,8 @@ public:
     using CVoiceAction = std::function<void(const CScriptBlock& voice)>;
     // The game picture in stage coordinates (layer mode's view).
     using CViewArea = std::function<TRect<float>()>;
+    // The stage's display context: its pointer drags the view (layer mode).
+    using CContextSource = std::function<std::shared_ptr<CDisplayContext>()>;
 
     // One kept page. Its height is bottom − top.
     class CPage : public ISerializable {
@@ -68,6 +71,7 @@ public:
 
     void SetVoiceAction(CVoiceAction action) { m_voiceAction = std::move(action); }
     void SetViewArea(CViewArea area) { m_viewArea = std::move(area); }
+    void SetContextSource(CContextSource source) { m_context = std::move(source); }
     // A larger limit for measurements; the engine keeps kMaxPages.
     void SetPageLimit(size_t limit) { m_pageLimit = limit; }
 
@@ -99,6 +103,8 @@ public:
     int DisplayedMax() const { return m_displayedMax; }
     float ScrollMax() const { return m_scrollMax; }
     bool IsDisplayed() const { return m_displayedMin != -1; }
+    // Layer mode: the left button went down on a shown page and is held.
+    bool IsDragging() const { return m_dragging; }
     const std::shared_ptr<CLinkableTextLayer>& ViewLayer() const { return m_viewLayer; }
 
     float marginTop = 0;
@@ -131,10 +137,16 @@ private:
     void ReleasePage(int index);
     bool MeetsView(int index, const TRect<float>& view) const;
     TRect<float> ViewInBacklog() const;
+    // Dragging a shown page moves the view between the newest page at the
+    // bottom (the scroll maximum) and the oldest at the top (0). A press
+    // on a voice line also plays it: a click is the press.
+    void FollowDrag();
+    bool IsOverShownPage(TPoint<float> cursorInWindow) const;
 
     CLayerFactory m_factory;
     CVoiceAction m_voiceAction;
     CViewArea m_viewArea;
+    CContextSource m_context;
     size_t m_pageLimit = kMaxPages;
     std::deque<CPage> m_pages;
     std::deque<CFontStack> m_fontStacks;
@@ -144,6 +156,9 @@ private:
     float m_scrollMax = 0;
     float m_contentHeight = 0;
     bool m_layerMode = false;
+    bool m_dragging = false;
+    float m_dragStartCursorY = 0;
+    float m_dragStartTop = 0;
     std::shared_ptr<CLinkableTextLayer> m_viewLayer;
 };
 

@@ -12,6 +12,7 @@ bool CBackLog::OpenLayerView() {
     m_layerMode = true;
     m_displayedMin = m_displayedMax = -1;
     m_scrollMax = 0;
+    m_dragging = false;
     SetTop(0);
     return false;
 }
@@ -45,6 +46,47 @@ bool CBackLog::MeetsView(int index, const TRect<float>& view) const {
     return page.bottom >= view.top && page.top <= view.bottom;
 }
 
+bool CBackLog::IsOverShownPage(TPoint<float> cursorInWindow) const {
+    CMatrix2D inverse;
+    if (GetWorld().Invert(inverse)) return false;
+    // The pixel's centre, as layers hit-test.
+    const TPoint<float> at = inverse.Apply(cursorInWindow.x + 0.5f, cursorInWindow.y + 0.5f);
+    for (int i = m_displayedMin; i >= 0 && i <= m_displayedMax && size_t(i) < m_pages.size(); ++i) {
+        const TRect<float>& page = m_pages[size_t(i)].view;
+        if (at.x >= page.left && at.x < page.left + page.width && at.y >= page.top && at.y < page.top + page.height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CBackLog::FollowDrag() {
+    const std::shared_ptr<CDisplayContext> context = m_context ? m_context() : nullptr;
+    const IPointerState* pointer = context ? context->GetPointerState() : nullptr;
+    if (!pointer || pointer->IsInputIgnored()) {
+        m_dragging = false;
+        return;
+    }
+    const TPoint<float> cursor = pointer->GetCursor();
+    if (!m_dragging) {
+        // Everything fits in the view: nothing to scroll.
+        if (!pointer->IsLeftDownEdge() || m_scrollMax >= 0 || !IsOverShownPage(context->GetCursorInWindow())) return;
+        m_dragging = true;
+        m_dragStartCursorY = cursor.y;
+        m_dragStartTop = GetTop();
+        return;
+    }
+    // No pointer position (two fingers): the view stays where it is.
+    if (cursor.x >= 0 || cursor.y >= 0) {
+        const float top = std::clamp(m_dragStartTop + cursor.y - m_dragStartCursorY, m_scrollMax, 0.0f);
+        if (top != GetTop()) {
+            SetTop(top);
+            UpdateWorld();  // the pages drawn in this frame follow at once
+        }
+    }
+    if (!pointer->IsLeftHeld()) m_dragging = false;
+}
+
 void CBackLog::RenderIntoView(int index) {
     CPage& page = m_pages[size_t(index)];
     if (page.layer || !m_factory) return;
@@ -73,6 +115,7 @@ void CBackLog::Tick(const CMatrix2D& world, float alpha, int /*dirtyBits*/) {
         m_scrollMax = area.height - m_contentHeight;
         SetTop(m_scrollMax);
     } else {
+        FollowDrag();
         m_displayedMin = std::clamp(m_displayedMin, 0, last);
         m_displayedMax = std::clamp(m_displayedMax, m_displayedMin, last);
         const TRect<float> view = ViewInBacklog();

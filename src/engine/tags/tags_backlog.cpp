@@ -66,13 +66,21 @@ void CKorvane::TagBacklogLayer(CScriptBlock& command, bool /*restoring*/) {
     const std::string& id = AttrText(command, "id");
     if (HasAttr(command, "write")) m_backlogSettings.write = AttrText(command, "write") != "0";
     if (HasAttr(command, "includefont")) m_backlogSettings.includeFont = AttrText(command, "includefont") != "0";
+    // The view comes and goes at once: it is not part of the picture a
+    // flip or a transition prepares.
     if (HasAttr(command, "bind") && m_stage) {
         if (AttrText(command, "bind") != "0") {
             if (!backlog.OpenLayerView() && !id.empty()) {
-                m_stage->GetRoot()->SetChild(id, CKorvaneLayer::CreateWrapper(m_stage->GetContext(), m_backlog, true));
+                m_stage->GetRoot()->SetChildNow(id,
+                                                CKorvaneLayer::CreateWrapper(m_stage->GetContext(), m_backlog, true));
             }
         } else {
-            if (!id.empty() && m_stage->GetRoot()->FindChild(id)) m_stage->GetRoot()->SetChild(id, nullptr);
+            // Only the backlog's own entry goes; another layer of that name stays.
+            auto bound = std::dynamic_pointer_cast<CLayerSet>(m_stage->GetRoot()->FindChild(id));
+            if (bound && bound->GetKind() == CLayerSet::kWrapper &&
+                dynamic_cast<CBackLog*>(&bound->GetForePage()) == m_backlog.get()) {
+                m_stage->GetRoot()->SetChildNow(id, nullptr);
+            }
             backlog.CloseView();
         }
     }

@@ -47,6 +47,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 void CKorvane::TagWait(CScriptBlock& command, bool) {
     const int32_t input = AttrInt(command, "input");
     if (input == 2 && IsSkipping()) return;
+    bool glyph = false;
     if (HasAttr(command, "se")) {
         // A channel without a sound: nothing to wait for.
         const std::string& channel = AttrText(command, "se");
@@ -66,18 +67,22 @@ void CKorvane::TagWait(CScriptBlock& command, bool) {
         m_caret.waitVideo = true;
         m_caret.videoName = AttrText(command, "video");
     } else {
-        // The click glyph (the skip glyph while skipping) is shown here once it is drawn.
+        // Waiting for the text to appear and a timed wait show the click
+        // glyph as "@" does (hidden while skipping); the others show none.
         const int32_t scenario = AttrInt(command, "scenario");
         if (scenario == 1) {
             m_caret.waitText = true;
+            glyph = true;
         } else if (scenario == 2) {
             m_caret.waitTextDone = true;
         } else {
             m_caret.waitTime = true;
             m_caret.deadline = DeadlineAfter(AttrInt(command, "time"));
+            glyph = true;
         }
     }
     SetState(input == 1 ? EState::ClickWait : EState::Waiting);
+    if (glyph) ShowClickGlyph();
 }
 
 // automode: the indicator layer of the current message layer, what stops
@@ -175,7 +180,8 @@ void CKorvane::TagDelOnEvent(CScriptBlock& command, bool restoring) {
 // exec: a user command as if the player chose it: "rclick", "hide" and
 // "backlog" act at the next wait check; "automode", "skip" and
 // "fullscreen" switch (by "mode"; "skip" and "fullscreen" without it
-// toggle). Does not wait.
+// toggle); "minimize" minimises or restores. The window changes before the
+// next frame. Does not wait.
 void CKorvane::TagExec(CScriptBlock& command, bool /*restoring*/) {
     const std::string& name = AttrText(command, "command");
     const bool hasMode = HasAttr(command, "mode");
@@ -192,12 +198,11 @@ void CKorvane::TagExec(CScriptBlock& command, bool /*restoring*/) {
         SetCommandSkip(hasMode ? on : !m_reading.commandSkip, false);
     } else if (name == "fullscreen") {
         const bool full = hasMode ? on : !(m_shell && m_shell->IsFullScreen());
-        if (!m_shell || m_shell->SetFullScreen(full)) {
+        if (m_shell && m_shell->SetFullScreen(full)) {
             ReportError(kLevelWarning, command, "exec: fullscreen is not available");
         }
     } else if (name == "minimize") {
-        // Minimising is left to the player: no seam reaches the window for it.
-        ReportError(kLevelWarning, command, "exec: " + name + " is not available");
+        if (m_shell) m_shell->ToggleMinimised();
     }
 }
 

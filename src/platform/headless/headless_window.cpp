@@ -45,6 +45,12 @@ void CHeadlessWindow::Restore() {
     m_maximised = false;
 }
 
+void CHeadlessWindow::Minimise() {
+    if (!m_created || m_minimised) return;
+    m_minimised = true;
+    m_queue.push_back({EWindowEventKind::Minimised});
+}
+
 bool CHeadlessWindow::SetFullScreen(bool on) {
     if (!m_created) return true;
     m_fullScreen = on;

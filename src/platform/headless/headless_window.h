@@ -35,6 +35,7 @@ public:
     void SetTitle(const std::string& title) override { m_title = title; }
     std::string GetTitle() override { return m_title; }
     void Restore() override;
+    void Minimise() override;
     bool IsMinimised() override { return m_minimised; }
     bool IsMaximised() override { return m_maximised; }
     bool SetFullScreen(bool on) override;

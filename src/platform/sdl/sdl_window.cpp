@@ -148,6 +148,10 @@ void CSdlWindow::Restore() {
     if (m_window) SDL_RestoreWindow(m_window);
 }
 
+void CSdlWindow::Minimise() {
+    if (m_window) SDL_MinimizeWindow(m_window);
+}
+
 bool CSdlWindow::IsMinimised() {
     return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
 }

@@ -44,6 +44,7 @@ public:
     void SetTitle(const std::string& title) override;
     std::string GetTitle() override;
     void Restore() override;
+    void Minimise() override;
     bool IsMinimised() override;
     bool IsMaximised() override;
     bool SetFullScreen(bool on) override;
