@@ -13,6 +13,10 @@ namespace {
 constexpr uint8_t kMagic[3] = {'B', 'O', 'W'};
 constexpr uint32_t kRawVersion = 1000;
 constexpr uint32_t kFirstCompressedVersion = 1002;
+// The zlib level files are written with; readers accept any. Level 9 makes
+// a large game save under 0.5% smaller than 6 and takes about four times
+// as long, most of a save's time.
+constexpr int kSaveCompressionLevel = 6;
 // Inflated bytes are appended in steps of this size, so memory follows the
 // bytes the stream really holds rather than the length it claims.
 constexpr size_t kInflateStep = 64 * 1024;

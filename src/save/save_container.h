@@ -29,8 +29,6 @@ enum class ESaveKind : char {
 // 1000 in the raw layout, every later version in the save-file layout.
 inline constexpr uint32_t kSaveVersion = 1002;
 inline constexpr size_t kSaveHeaderSize = 12;
-// The zlib level files are written with; readers accept any.
-inline constexpr int kSaveCompressionLevel = 9;
 // Larger payloads are refused on both sides: a save holds variables, tag
 // records and a backlog, a few megabytes at most, while a stated length is
 // untrusted and a small zlib stream can inflate to any size.

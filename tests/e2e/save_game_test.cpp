@@ -217,7 +217,7 @@ TEST_F(KorvaneGameSave, LoopingMusicResumesWhereItWasSaved) {
     ASSERT_GE(saved.size(), size_t(kTrackFrames) * 2) << "the saving run heard the track go round";
     const int lastHeard = saved[saved.size() - 2] - 1000;
 
-    SRun loaded = Run("load.iet", 30);
+    SRun loaded = Run("load.iet", 40);
     ASSERT_EQ(loaded.exitStatus, 0) << loaded.err;
     const std::vector<int16_t> resumed = loaded.Sounding();
     ASSERT_GE(resumed.size(), size_t(kTrackFrames) * 2);

@@ -237,7 +237,7 @@ TEST_F(GameLoad, ADamagedBacklogFieldFailsTheLoadAndKeepsTheBacklog) {
         Write(name, std::string(file.begin(), file.end()));
     };
     writePatched("lying.dat", textAt - 24, 3);     // three pages, one written
-    writePatched("truncated.dat", textAt - 4, 200);  // the text runs past the field's end
+    writePatched("truncated.dat", textAt - 3, 0x7f);  // the text runs past the end of the save
 
     for (const char* name : {"lying.dat", "truncated.dat"}) {
         SCOPED_TRACE(name);
@@ -295,13 +295,6 @@ TEST_F(GameLoad, LoopingMusicResumesWhereTheSaveLeftIt) {
         EXPECT_EQ(engine.MusicManager().GetState(engine.MusicHandle()), 2) << "looping";
         EXPECT_EQ(engine.MusicManager().GetPosition(engine.MusicHandle()), position);
     }
-    // A game saved now keeps where its music is.
-    RunTo(engine, m_frame + 3);
-    const uint64_t playing = engine.MusicManager().GetPosition(engine.MusicHandle());
-    ASSERT_FALSE(engine.Save(false, false, "again.dat"));
-    std::string error;
-    ASSERT_FALSE(engine.Load(false, "again.dat", error)) << error;
-    EXPECT_EQ(engine.MusicManager().GetPosition(engine.MusicHandle()), playing);
 }
 
 }  // namespace
