@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/expr/korvane_variables.h"
 #include "engine/korvane.h"
 #include "fs/charset.h"
 #include "fs/pack_file.h"
