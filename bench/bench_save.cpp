@@ -2,6 +2,9 @@
 //  (a) Save: the game save with the system data (the 10,000-entry
 //      already-read record goes to "saveg.dat"), into a folder on the disk
 //      and into one in memory (/dev/shm), so the disk's flushes show apart;
+//      once with the global files unchanged since the last save (only the
+//      game save is written) and once with a global variable changed
+//      before every save (all three files are written);
 //  (b) Load: decoding the game save and rebuilding the game from it (the
 //      restart, 50 layers, 3 message layers replayed page by page, 2,000
 //      variables);
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/expr/korvane_variables.h"
 #include "engine/korvane.h"
 #include "fs/charset.h"
 #include "fs/pack_file.h"
@@ -116,9 +120,14 @@ size_t Gzip6Size(const std::vector<uint8_t>& payload) {
     return size;
 }
 
-void SaveInto(benchmark::State& state, const fs::path& folder) {
+// `changeGlobals`: a "g." variable changes before every save, so
+// "saveg.dat" and "system.dat" are written each time; otherwise only the
+// first save writes them and later ones find them unchanged.
+void SaveInto(benchmark::State& state, const fs::path& folder, bool changeGlobals = false) {
     CSavedGame game(folder);
+    int counter = 0;
     for (auto _ : state) {
+        if (changeGlobals) game.Engine().Variables().SetString("g.counter", std::to_string(++counter));
         if (game.Engine().Save(true, true, "bench.dat")) state.SkipWithError("the save failed");
     }
     const std::vector<uint8_t> file = game.File("bench.dat");
@@ -139,6 +148,16 @@ BENCHMARK(BM_SaveToDisk)->Unit(benchmark::kMillisecond);
 
 void BM_SaveToMemory(benchmark::State& state) { SaveInto(state, "/dev/shm/korvane-bench-saves"); }
 BENCHMARK(BM_SaveToMemory)->Unit(benchmark::kMillisecond);
+
+void BM_SaveChangedGlobalsToDisk(benchmark::State& state) {
+    SaveInto(state, fs::temp_directory_path() / "korvane-bench-saves", true);
+}
+BENCHMARK(BM_SaveChangedGlobalsToDisk)->Unit(benchmark::kMillisecond);
+
+void BM_SaveChangedGlobalsToMemory(benchmark::State& state) {
+    SaveInto(state, "/dev/shm/korvane-bench-saves", true);
+}
+BENCHMARK(BM_SaveChangedGlobalsToMemory)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndReplay(benchmark::State& state) {
     CSavedGame game("/dev/shm/korvane-bench-saves");

@@ -19,6 +19,7 @@
 #include "fs/pack_file.h"
 #include "fs/pack_index.h"
 #include "fs/pack_writer.h"
+#include "platform/replace_file.h"
 #include "tool_command.h"
 
 namespace korvane {
@@ -356,7 +357,8 @@ bool ExtractEntry(const std::shared_ptr<CPackFile::CPackFileInfo>& archive, cons
     fsys::create_directories(target.parent_path(), code);
     // A new file renamed into place: a file already there that is linked
     // elsewhere (a hard link) keeps its bytes, and so does its other name.
-    bool failed = WriteByReplacing(target, [&](const fsys::path& partial) {
+    std::string reason;
+    bool failed = ReplaceFileContents(target, [&](const fsys::path& partial) {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) {
             *error = "cannot create " + target.string();
@@ -377,8 +379,8 @@ bool ExtractEntry(const std::shared_ptr<CPackFile::CPackFileInfo>& archive, cons
             return true;
         }
         return false;
-    });
-    if (failed && error->empty()) *error = "cannot put " + target.string() + " in place";
+    }, reason);
+    if (failed && error->empty()) *error = "cannot put " + target.string() + " in place: " + reason;
     return !failed;
 }
 

@@ -207,6 +207,8 @@ bool DumpSave(std::span<const uint8_t> file, ECharset charset, std::string& json
         out.Raw(",\"music\":");
         if (data.musicHeld) {
             out.Tag(data.musicTag);
+            out.Raw(",\"musicPosition\":");
+            out.Number(data.musicPosition);
         } else {
             out.Raw("null");
         }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,25 @@ public:
     void Deserialize(CSerializer& serializer) override;
 };
 
+// The backlog's fields of a game save (62, 52, 61, 17, 37, 20, 31), decoded
+// apart from the engine; a field the save lacks stays unset and leaves the
+// engine's value. The pages (31) are checked by decoding them into a
+// backlog of their own and are read into the engine's from the same bytes
+// once the whole save decoded.
+struct SBacklogSaveFields {
+    std::optional<std::string> layer;                           // 62
+    std::optional<bool> write;                                  // 52
+    std::optional<bool> includeFont;                            // 61
+    std::optional<bool> allowed;                                // 17
+    std::optional<std::vector<std::string>> hideLayers;         // 37
+    std::optional<std::map<std::string, std::string>> parents;  // 20
+    bool hasPages = false;                                      // 31
+};
+
+// Reads the backlog's fields of the current object into `fields`; true
+// (with the reader failed) when one of them is damaged, `fields` untouched.
+bool DecodeBacklogFields(CSerializer& serializer, SBacklogSaveFields& fields);
+
 using CTagList = std::vector<CScriptBlock>;
 using CTweenRecordList = std::vector<std::any>;
 
@@ -68,11 +88,11 @@ using CTweenRecordList = std::vector<std::any>;
 // numbers of the root object. Reading never touches the engine: a load
 // decodes the whole file into one of these first, so a damaged or hostile
 // file changes nothing. The backlog's fields (62, 52, 61, 17, 37, 20, 31) are
-// written through `writeBacklog` at their place and read by the engine from
-// the same payload once this object decoded.
+// written through `writeBacklog` at their place and read into `backlog`.
 class CGameSaveState final : public ISerializable {
 public:
     static constexpr uint32_t kAnchorsField = 100;
+    static constexpr uint32_t kMusicPositionField = 101;
 
     bool autoModeAllowed = false;                      // 1
     bool autoMode = false;                             // 72
@@ -123,10 +143,14 @@ public:
     std::map<std::string, CScriptBlock> effectTags;    // 53
     bool musicHeld = false;                            // 28
     CScriptBlock musicTag;                             // 29
+    // Where the looping music was: sample frames of its file from its
+    // start (older saves: none, the music starts again from 0).
+    int32_t musicPosition = 0;                         // 101
     CKeyConfig keyConfig;                              // 65
     CKorvaneVariables variables;                       // 30
     std::vector<std::string> hiddenMessageLayers;      // 64
     std::vector<CPositionAnchor> anchors;              // 100
+    SBacklogSaveFields backlog;                        // read only; written through writeBacklog
 
     // Writing only: the backlog's fields (62 … 31; may be empty), and the
     // engine's own variables and key configuration in place of the two

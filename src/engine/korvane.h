@@ -53,6 +53,7 @@ class CSoundManager;
 class CVideo;
 class CErrorOverlay;
 class CSaveData;
+struct SBacklogSaveFields;
 class IEngineShell;
 class CKorvaneNet;
 class CBackLog;
@@ -258,9 +259,13 @@ public:
     void SaveOnWindowDestroy();
     int32_t AutoSaveMode() const { return m_autoSaveMode; }
     // Backlog seam (korvane_save_backlog.cpp): game-save fields 62, 52, 61,
-    // 17, 37, 20 and, with `includeBacklog`, 31.
+    // 17, 37, 20 and, with `includeBacklog`, 31. Reading decodes every field
+    // first and changes the engine only when all of them decoded.
     void SerializeBacklogFields(CSerializer& serializer, bool includeBacklog) const;
     void DeserializeBacklogFields(CSerializer& serializer);
+    // The decoded fields into the engine; the pages read again from
+    // `serializer`, where they decoded before.
+    void CommitBacklogFields(const SBacklogSaveFields& fields, CSerializer& serializer);
     // The layer tag histories a game save keeps (layer path → tags).
     const std::map<std::string, std::vector<CScriptBlock>>& LayerHistories() const { return m_layerHistories; }
 
@@ -611,7 +616,8 @@ private:
     // Auto mode's synchronised channels: one of them still plays.
     bool SyncChannelPlays() const;
     // Sets the gain and pan a sound tag gives, then plays it.
-    void StartSound(CSoundManager& manager, int handle, const CScriptBlock& command, bool loop);
+    void StartSound(CSoundManager& manager, int handle, const CScriptBlock& command, bool loop,
+                    uint64_t fromFrame = 0);
     // Sounds are not touched while the interpreter fast-forwards.
     bool FastForwarding() const { return m_debugSkipTarget >= 0; }
     // Video (tags_video.cpp).
@@ -684,6 +690,8 @@ private:
     std::unique_ptr<CSoundManager> m_effects;
     int m_musicHandle = 0;         // the current track
     int m_fadingMusicHandle = 0;   // the track a cross-fade is fading out
+    // While a load replays the music tag: the sample frame it resumes at.
+    uint64_t m_musicResumeFrame = 0;
     std::map<std::string, int> m_effectChannels;  // channel id → handle
     // Save-data seam: the last looping music tag and, per effect channel,
     // the last looping effect tag, replayed when a game is loaded.

@@ -2,7 +2,10 @@
 #include "engine/korvane.h"
 
 #include <map>
+#include <type_traits>
+#include <utility>
 
+#include "engine/game_save_state.h"
 #include "save/serializer.h"
 #include "text/backlog.h"
 
@@ -52,29 +55,60 @@ void CKorvane::SerializeBacklogFields(CSerializer& serializer, bool includeBackl
     }
 }
 
-void CKorvane::DeserializeBacklogFields(CSerializer& serializer) {
-    serializer.ReadField(62, m_reading.backlogLayer);
-    serializer.ReadField(52, m_backlogSettings.write);
-    serializer.ReadField(61, m_backlogSettings.includeFont);
-    serializer.ReadField(17, m_reading.backlogAllowed);
+bool DecodeBacklogFields(CSerializer& serializer, SBacklogSaveFields& fields) {
+    SBacklogSaveFields read;
+    auto optional = [&serializer](uint32_t number, auto& field) {
+        if (!serializer.HasField(number)) return;
+        typename std::remove_reference_t<decltype(field)>::value_type value{};
+        serializer.ReadField(number, value);
+        field = std::move(value);
+    };
+    optional(62, read.layer);
+    optional(52, read.write);
+    optional(61, read.includeFont);
+    optional(17, read.allowed);
+    // The hidden layers as a set: name → true.
     if (serializer.HasField(37)) {
         std::map<std::string, bool> hidden;
         serializer.ReadField(37, hidden);
-        m_backlogSettings.hideLayers.clear();
+        std::vector<std::string>& names = read.hideLayers.emplace();
         for (const auto& [name, on] : hidden) {
-            if (on) m_backlogSettings.hideLayers.push_back(name);
+            if (on) names.push_back(name);
         }
     }
     if (serializer.HasField(20)) {
         std::map<std::string, CLayerNameRecord> parents;
         serializer.ReadField(20, parents);
-        m_backlogSettings.parents.clear();
+        std::map<std::string, std::string>& named = read.parents.emplace();
         for (const auto& [messageLayer, record] : parents) {
-            if (record.set) m_backlogSettings.parents[messageLayer] = record.name;
+            if (record.set) named[messageLayer] = record.name;
         }
     }
-    // A save without the backlog leaves the pages as they are.
-    if (serializer.HasField(31)) serializer.ReadField(31, Backlog());
+    if (serializer.HasField(31)) {
+        CBackLog pages(nullptr);
+        serializer.ReadField(31, pages);
+        read.hasPages = true;
+    }
+    if (serializer.Failed()) return true;
+    fields = std::move(read);
+    return false;
+}
+
+void CKorvane::CommitBacklogFields(const SBacklogSaveFields& fields, CSerializer& serializer) {
+    if (fields.layer) m_reading.backlogLayer = *fields.layer;
+    if (fields.write) m_backlogSettings.write = *fields.write;
+    if (fields.includeFont) m_backlogSettings.includeFont = *fields.includeFont;
+    if (fields.allowed) m_reading.backlogAllowed = *fields.allowed;
+    if (fields.hideLayers) m_backlogSettings.hideLayers = *fields.hideLayers;
+    if (fields.parents) m_backlogSettings.parents = *fields.parents;
+    // These bytes decoded once already, and a backlog takes all of its
+    // pages or none. A save without the backlog leaves the pages as they are.
+    if (fields.hasPages) serializer.ReadField(31, Backlog());
+}
+
+void CKorvane::DeserializeBacklogFields(CSerializer& serializer) {
+    SBacklogSaveFields fields;
+    if (!DecodeBacklogFields(serializer, fields)) CommitBacklogFields(fields, serializer);
 }
 
 }  // namespace korvane

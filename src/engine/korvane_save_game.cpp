@@ -1,4 +1,6 @@
 // CKorvane: writing game saves, the auto-save and the save of window destruction.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "display/stage.h"
@@ -9,6 +11,7 @@
 #include "engine/save_position_repair.h"
 #include "input/key_config.h"
 #include "input/mouse_cursor.h"
+#include "media/sound_manager.h"
 #include "save/save_data.h"
 #include "save/serializer.h"
 
@@ -142,11 +145,16 @@ void CKorvane::CaptureGameSave(CGameSaveState& state) const {
     }
     state.musicHeld = !m_savedMusicTag.GetName().empty();
     state.musicTag = m_savedMusicTag;
+    if (state.musicHeld && m_music) {
+        const uint64_t position = m_music->GetPosition(m_musicHandle);
+        state.musicPosition = int32_t(std::min<uint64_t>(position, uint64_t(INT32_MAX)));
+    }
     state.liveKeyConfig = m_keyConfig.get();
     state.liveVariables = m_variables.get();
 }
 
 bool CKorvane::Save(bool includeBacklog, bool forceSystem, const std::string& fileName) {
+    CSaveData::CFolderSyncBatch batch(*m_saveData);
     bool failed = false;
     if (!fileName.empty()) {
         CallLuaHook(ELuaHook::Save, fileName);

@@ -160,7 +160,7 @@ void CKorvane::ApplyGameSave(const CGameSaveState& state, const SSaveContents& c
         reader.SetExtension(&tweens);
         reader.ReadField(30, *m_variables);
         reader.ReadField(65, static_cast<CKeyConfig&>(*m_keyConfig));
-        DeserializeBacklogFields(reader);
+        CommitBacklogFields(state.backlog, reader);
         if (reader.Failed()) Log(kLevelError, "load: " + reader.Error());
     }
     m_reading.autoModeAllowed = state.autoModeAllowed;
@@ -369,8 +369,11 @@ void CKorvane::ReplayGameSave(const CGameSaveState& state) {
         glyph.homing = record.homing;
     }
     // 7e. The looping music and effects.
+    // The music goes on where it was (a position past its end goes round).
     if (state.musicHeld && !state.musicTag.GetName().empty()) {
+        m_musicResumeFrame = uint64_t(std::max<int32_t>(state.musicPosition, 0));
         ReplayTag(state.musicTag, IsMusicTag);
+        m_musicResumeFrame = 0;
         m_savedMusicTag = state.musicTag;
     }
     for (const auto& [channel, tag] : state.effectTags) {

@@ -106,6 +106,7 @@ void CGameSaveState::Serialize(CSerializer& s) const {
     s.WriteField(53, effectTags);
     s.WriteField(28, musicHeld);
     if (musicHeld) s.WriteField(29, musicTag);
+    if (musicHeld) s.WriteField(kMusicPositionField, musicPosition);
     s.WriteField(65, liveKeyConfig ? *liveKeyConfig : keyConfig);
     s.WriteField(30, liveVariables ? *liveVariables : variables);
     s.WriteField(64, hiddenMessageLayers);
@@ -145,6 +146,7 @@ void CGameSaveState::Deserialize(CSerializer& s) {
     s.ReadField(60, tweensHide);
     s.ReadField(15, hideAllowed);
     s.ReadField(16, hideLayers);
+    DecodeBacklogFields(s, backlog);
     s.ReadField(18, glyphs);
     s.ReadField(79, mouseAutoHide);
     s.ReadField(56, keyRepeatHandlers);
@@ -166,6 +168,7 @@ void CGameSaveState::Deserialize(CSerializer& s) {
     s.ReadField(53, effectTags);
     s.ReadField(28, musicHeld);
     s.ReadField(29, musicTag);
+    s.ReadField(kMusicPositionField, musicPosition);
     s.ReadField(65, keyConfig);
     s.ReadField(30, variables);
     s.ReadField(64, hiddenMessageLayers);

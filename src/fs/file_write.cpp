@@ -64,25 +64,6 @@ bool CreateForWrite(std::string_view path, ECharset charset, CFileHandle* handle
     return false;
 }
 
-bool WriteByReplacing(const fs::path& osPath, const std::function<bool(const fs::path&)>& write) {
-    fs::path partial = osPath;
-    partial += ".partial";
-    std::error_code error;
-    // Whatever is left at the temporary name (a link, a stale file) goes
-    // first, so the write below creates a file of its own.
-    fs::remove(partial, error);
-    if (write(partial)) {
-        fs::remove(partial, error);
-        return true;
-    }
-    fs::rename(partial, osPath, error);
-    if (error) {
-        fs::remove(partial, error);
-        return true;
-    }
-    return false;
-}
-
 bool Delete(std::string_view path, ECharset charset) {
     std::optional<fs::path> osPath = ToOsPath(path, charset);
     if (!osPath || osPath->empty()) return true;

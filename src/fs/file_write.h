@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -30,14 +28,6 @@ using CFileHandle = std::unique_ptr<std::FILE, SFileCloser>;
 // stream goes to `handleOut` when given; otherwise it is closed at once, which
 // is how start-up creates a folder tree. Returns true on failure.
 bool CreateForWrite(std::string_view path, ECharset charset, CFileHandle* handleOut = nullptr);
-
-// Writes a new file next to `osPath` through `write` (which gets the new
-// file's path and returns true on failure), then renames it over `osPath`.
-// A link already at that name, symbolic or hard, is replaced rather than
-// written through, and a failed write leaves the old file as it was.
-// Returns true on failure.
-bool WriteByReplacing(const std::filesystem::path& osPath,
-                      const std::function<bool(const std::filesystem::path&)>& write);
 
 // Deletes a file (never a folder). Returns true on failure.
 bool Delete(std::string_view path, ECharset charset);

@@ -87,7 +87,7 @@ void CSoundManager::StopTween(CSoundObject& object, int key) {
     object.tweens.erase(found);
 }
 
-bool CSoundManager::Play(int handle, int fadeMs, bool loop) {
+bool CSoundManager::Play(int handle, int fadeMs, bool loop, uint64_t fromFrame) {
     CSoundObject* object = Find(handle);
     if (!object) return true;
     StopTween(*object, kGainFade);
@@ -96,7 +96,7 @@ bool CSoundManager::Play(int handle, int fadeMs, bool loop) {
         ApplyVolume(*object);
         SetGain(handle, kGainFade, 1000, fadeMs);
     }
-    if (object->player->Start(loop, m_now)) return true;
+    if (object->player->Start(loop, m_now, fromFrame)) return true;
     if (m_paused) object->player->SetPaused(true);
     return false;
 }
@@ -218,6 +218,11 @@ int CSoundManager::GetVolume(int handle) const {
 uint32_t CSoundManager::GetStartTime(int handle) const {
     const CSoundObject* object = Find(handle);
     return object ? object->player->GetStartTime() : 0;
+}
+
+uint64_t CSoundManager::GetPosition(int handle) const {
+    const CSoundObject* object = Find(handle);
+    return object ? object->player->Position() : 0;
 }
 
 std::vector<int> CSoundManager::Handles() const {

@@ -51,8 +51,9 @@ public:
     // Sweeps ended sounds from every manager, then loads `name`; 0 when
     // no loader can read it.
     int Load(const std::string& name);
-    // Starts the sound, fading in over `fadeMs` (0: at once). True on failure.
-    bool Play(int handle, int fadeMs, bool loop);
+    // Starts the sound, fading in over `fadeMs` (0: at once), from sample
+    // frame `fromFrame` of its file (see CSoundPlayer::Start). True on failure.
+    bool Play(int handle, int fadeMs, bool loop, uint64_t fromFrame = 0);
     // Removes the sound at once (fadeMs 0) or fades it out and removes it then.
     void Stop(int handle, int fadeMs);
     void SetGain(int handle, int key, int value, int timeMs);
@@ -71,6 +72,9 @@ public:
     int GetPan(int handle) const;
     // The frame time the sound started; 0 for an unknown handle.
     uint32_t GetStartTime(int handle) const;
+    // The sample frame of its file the sound plays now (see
+    // CSoundPlayer::Position); 0 for an unknown handle.
+    uint64_t GetPosition(int handle) const;
     // The player volume now (0..1000); -1 for an unknown handle.
     int GetVolume(int handle) const;
     std::vector<int> Handles() const;

@@ -10,6 +10,9 @@ namespace {
 
 // Frames moved per step of a refill.
 constexpr uint32_t kChunkFrames = 4096;
+// A start position in a source of unknown length is read through up to
+// this many seconds at most.
+constexpr uint64_t kMaxUnwrappedSkipSeconds = 600;
 
 bool IsDeviceFormat(const ISound& source) {
     return source.GetChannels() == IAudioDevice::kChannels && source.GetBitsPerSample() == 16 &&
@@ -65,7 +68,7 @@ void CSoundPlayer::Close() {
     m_state = kStopped;
 }
 
-bool CSoundPlayer::Start(bool loop, uint32_t now) {
+bool CSoundPlayer::Start(bool loop, uint32_t now, uint64_t fromFrame) {
     if (!m_source || !m_voice) return true;
     m_voice->SetPaused(true);
     m_mixer->DiscardVoice(*m_voice);
@@ -77,9 +80,40 @@ bool CSoundPlayer::Start(bool loop, uint32_t now) {
     m_started = true;
     m_state = loop ? kLooping : kPlayingOnce;
     m_startTime = now;
+    m_playedAtStart = m_voice->Played();
+    // Sources only rewind: the frames before the start are read and dropped.
+    const uint64_t block = uint64_t(std::max(m_source->GetBlockAlign(), 1));
+    m_startFrame = WrapFrame(fromFrame);
+    if (m_source->GetDataSize() == 0) {
+        m_startFrame = std::min(m_startFrame, kMaxUnwrappedSkipSeconds * uint64_t(m_source->GetSampleRate()));
+    }
+    uint64_t skip = m_startFrame * block;
+    m_read.resize(size_t(kChunkFrames) * block);
+    while (skip > 0) {
+        const size_t got = ReadSource(m_read.data(), size_t(std::min<uint64_t>(skip, m_read.size())));
+        if (got == 0) break;
+        skip -= got;
+    }
     Fill();
     m_voice->SetPaused(false);
     return false;
+}
+
+uint64_t CSoundPlayer::WrapFrame(uint64_t frame) const {
+    const uint64_t block = uint64_t(std::max(m_source->GetBlockAlign(), 1));
+    const uint64_t first = m_source->GetDataSize() / block;
+    const uint64_t loop = m_source->GetLoopDataSize() / block;
+    if (m_state != kLooping || first == 0 || frame < first) return frame;
+    if (loop > 0) return first + (frame - first) % loop;
+    return frame % first;
+}
+
+uint64_t CSoundPlayer::Position() const {
+    if (!m_source || !m_voice || m_state == kStopped) return 0;
+    const uint64_t played = m_voice->Played() - m_playedAtStart;
+    // Device frames back to source frames: the same count unless resampled.
+    const uint64_t frames = played * uint64_t(m_source->GetSampleRate()) / uint64_t(IAudioDevice::kSampleRate);
+    return WrapFrame(m_startFrame + frames);
 }
 
 void CSoundPlayer::StopPlay() {

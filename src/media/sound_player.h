@@ -40,8 +40,14 @@ public:
     // Tops the voice up from the source; ends a finished play-once sound
     // and runs its finish action.
     void Refill();
-    // Plays from the start; `now` is remembered as the start time.
-    bool Start(bool loop, uint32_t now);
+    // Plays from sample frame `fromFrame` of the source (0: its start; a
+    // looping play takes it round the sound's length); `now` is remembered
+    // as the start time.
+    bool Start(bool loop, uint32_t now, uint64_t fromFrame = 0);
+    // The sample frame of the source the device plays now (by the frames it
+    // has played since the start), taken round the length as the play goes
+    // round; 0 when stopped.
+    uint64_t Position() const;
     void StopPlay();
     // 0..1000 (1000 full level) and -1000..1000 (-1000 left only).
     void SetVolume(int volume);
@@ -68,6 +74,10 @@ private:
     // end of a play-once sound (or of a looping one that has no data).
     size_t ReadSource(uint8_t* buffer, size_t bytes);
     void Fill();
+    // `frame` taken round what a play of the source repeats: the whole
+    // sound, or the loop part after an intro; unchanged for a play-once
+    // sound or a length the source does not know.
+    uint64_t WrapFrame(uint64_t frame) const;
 
     std::shared_ptr<CAudioMixer> m_mixer;
     std::shared_ptr<CAudioMixer::CVoice> m_voice;
@@ -81,6 +91,8 @@ private:
     bool m_started = false;
     uint64_t m_endMark = 0;  // voice frames written when the source ended
     uint32_t m_startTime = 0;
+    uint64_t m_startFrame = 0;     // the source frame the play started at
+    uint64_t m_playedAtStart = 0;  // the voice's played frames then
     int m_volume = 1000;
     int m_pan = 0;
     CFinish m_finish;

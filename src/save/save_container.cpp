@@ -13,12 +13,16 @@ namespace {
 constexpr uint8_t kMagic[3] = {'B', 'O', 'W'};
 constexpr uint32_t kRawVersion = 1000;
 constexpr uint32_t kFirstCompressedVersion = 1002;
+// The zlib level files are written with; readers accept any. Level 9 makes
+// a large game save under 0.5% smaller than 6 and takes about four times
+// as long, most of a save's time.
+constexpr int kSaveCompressionLevel = 6;
 // Inflated bytes are appended in steps of this size, so memory follows the
 // bytes the stream really holds rather than the length it claims.
 constexpr size_t kInflateStep = 64 * 1024;
 
-void PutU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(value >> shift));
+void PutU32(uint8_t* out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) *out++ = uint8_t(value >> shift);
 }
 
 uint32_t GetU32(std::span<const uint8_t> bytes, size_t at) {
@@ -102,35 +106,38 @@ bool EncodeSaveContainer(ESaveKind kind, std::span<const uint8_t> payload, std::
     if (payload.size() > kMaxSavePayload) {
         error = "the payload of " + std::to_string(payload.size()) + " bytes is larger than the limit of " +
                 std::to_string(kMaxSavePayload);
+        file.clear();
         return true;
     }
     z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, kSaveCompressionLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         error = "cannot start compressing";
+        file.clear();
         return true;
     }
-    std::vector<uint8_t> out(kMagic, kMagic + 3);
-    out.push_back(uint8_t(kind));
-    PutU32(out, kSaveVersion);
-    PutU32(out, uint32_t(payload.size()));
     // zlib's bound for this stream: room for any payload, even one that
-    // does not compress at all.
+    // does not compress at all. Resizing keeps the buffer's capacity, so a
+    // caller that writes often reuses one allocation.
     const uLong bound = deflateBound(&stream, uLong(payload.size()));
-    out.resize(kSaveHeaderSize + bound);
+    file.resize(kSaveHeaderSize + bound);
+    std::copy(kMagic, kMagic + 3, file.begin());
+    file[3] = uint8_t(kind);
+    PutU32(file.data() + 4, kSaveVersion);
+    PutU32(file.data() + 8, uint32_t(payload.size()));
     stream.next_in = const_cast<Bytef*>(payload.data());
     stream.avail_in = uInt(payload.size());
-    stream.next_out = out.data() + kSaveHeaderSize;
+    stream.next_out = file.data() + kSaveHeaderSize;
     stream.avail_out = uInt(bound);
     const int code = deflate(&stream, Z_FINISH);
     const uLong written = stream.total_out;
-    const std::string reason = ZlibReason(stream, code);
+    const std::string reason = code == Z_STREAM_END ? std::string() : ZlibReason(stream, code);
     deflateEnd(&stream);
     if (code != Z_STREAM_END) {
+        file.clear();
         error = "compressing the payload did not finish: " + reason;
         return true;
     }
-    out.resize(kSaveHeaderSize + written);
-    file = std::move(out);
+    file.resize(kSaveHeaderSize + written);
     return false;
 }
 

@@ -23,8 +23,8 @@ enum class ESaveKind : char {
 //   3  1  type letter
 //   4  4  version (1000-1099; written as 1002)
 //   8  4  length of the uncompressed payload (versions from 1002 on)
-//  12  .. the payload as one zlib stream (level 9, window bits 15, memory
-//         level 8, default strategy), nothing after it
+//  12  .. the payload as one zlib stream (window bits 15, memory level 8,
+//         default strategy, any level), nothing after it
 // Versions 1000 and 1001 carry the payload uncompressed from offset 8;
 // 1000 in the raw layout, every later version in the save-file layout.
 inline constexpr uint32_t kSaveVersion = 1002;
@@ -43,9 +43,10 @@ struct SSaveContents {
     std::vector<uint8_t> payload;
 };
 
-// The whole file for `payload`. Compresses into a buffer of zlib's bound
-// for the payload, so an incompressible payload is kept whole. True on
-// failure (a payload over kMaxSavePayload, a zlib error), with `error` set.
+// The whole file for `payload`, into `file` (its capacity reused).
+// Compresses into a buffer of zlib's bound for the payload, so an
+// incompressible payload is kept whole. True on failure (a payload over
+// kMaxSavePayload, a zlib error), with `error` set and `file` empty.
 bool EncodeSaveContainer(ESaveKind kind, std::span<const uint8_t> payload, std::vector<uint8_t>& file,
                          std::string& error);
 

@@ -69,20 +69,44 @@ bool CSaveData::Write(std::string_view name, ESaveKind kind, const ISerializable
     writer.SetExtension(extension);
     root.Serialize(writer);
     std::vector<uint8_t> payload = writer.Finish();
-    std::vector<uint8_t> file;
+    const std::string path = PathOf(name);
+    // Unchanged: the file on disk already holds this payload.
+    auto written = kind == ESaveKind::Game ? m_written.end() : m_written.find(name);
+    if (!writer.Failed() && written != m_written.end() && written->second == payload &&
+        SaveFileExists(path, m_settings.charset)) {
+        return false;
+    }
     std::string cause;
     if (writer.Failed()) {
         cause = "the payload cannot be written: " + writer.Error();
-    } else if (!EncodeSaveContainer(kind, payload, file, cause)) {
-        WriteSaveFile(PathOf(name), m_settings.charset, file, cause);
+    } else if (!EncodeSaveContainer(kind, payload, m_fileBuffer, cause)) {
+        const EFolderSync sync = m_batchDepth > 0 ? EFolderSync::Later : EFolderSync::Now;
+        std::filesystem::path folder;
+        if (!WriteSaveFile(path, m_settings.charset, m_fileBuffer, cause, sync, &folder) && m_batchDepth > 0) {
+            m_foldersToSync.insert(folder);
+        }
     }
     if (!cause.empty()) {
         error = "cannot save " + std::string(name) + ": " + cause;
+        if (written != m_written.end()) m_written.erase(written);
         return true;
     }
     // Doubling stops once the hint covers the payload (or would pass 2^31).
     while (hint < payload.size() && hint < (1u << 31)) hint *= 2;
+    if (kind != ESaveKind::Game) {
+        if (written != m_written.end()) {
+            written->second = std::move(payload);
+        } else {
+            m_written.emplace(std::string(name), std::move(payload));
+        }
+    }
     return false;
+}
+
+void CSaveData::EndBatch() {
+    if (--m_batchDepth > 0) return;
+    for (const std::filesystem::path& folder : m_foldersToSync) SyncFolder(folder);
+    m_foldersToSync.clear();
 }
 
 ESaveReadResult CSaveData::Read(std::string_view name, ESaveKind kind, ISerializable& root, std::string& error) {

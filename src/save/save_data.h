@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fs/charset.h"
 #include "save/save_container.h"
@@ -73,8 +75,24 @@ public:
     // True on failure, with `error` naming the file and the cause; the old
     // file is then untouched and the capacity hint unchanged.
     // `extension` writes the std::any values of the payload (none: null).
+    // A global or system file whose payload is the one this object last
+    // wrote there, and which is still there, is not written again.
     bool Write(std::string_view name, ESaveKind kind, const ISerializable& root, std::string& error,
                ISerializerExtension* extension = nullptr);
+
+    // While one is open, files are still flushed before they replace the
+    // old ones, but the folder entries of the renames are flushed once, when
+    // the last batch closes: one save writes up to three files.
+    class CFolderSyncBatch {
+    public:
+        explicit CFolderSyncBatch(CSaveData& data) : m_data(data) { ++m_data.m_batchDepth; }
+        ~CFolderSyncBatch() { m_data.EndBatch(); }
+        CFolderSyncBatch(const CFolderSyncBatch&) = delete;
+        CFolderSyncBatch& operator=(const CFolderSyncBatch&) = delete;
+
+    private:
+        CSaveData& m_data;
+    };
 
     // Reads the file `name` and unpacks its container without decoding the
     // payload, which must be of `kind`; the caller decodes it (twice if it
@@ -96,8 +114,15 @@ public:
 
 private:
     uint32_t& HintFor(ESaveKind kind);
+    void EndBatch();
 
     SSettings m_settings;
+    // The last payload written to each global and system file.
+    std::map<std::string, std::vector<uint8_t>, std::less<>> m_written;
+    // Reused by every write: the file's bytes.
+    std::vector<uint8_t> m_fileBuffer;
+    int m_batchDepth = 0;
+    std::set<std::filesystem::path> m_foldersToSync;
     uint32_t m_gameHint = kGameHint;
     uint32_t m_globalHint = kGlobalHint;
     uint32_t m_systemHint = kSystemHint;

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "fs/os_path.h"
-#include "platform/replace_file.h"
 #include "save/save_container.h"
 
 namespace korvane {
@@ -42,7 +41,7 @@ ESaveReadResult ReadSaveFile(std::string_view enginePath, ECharset charset, std:
 }
 
 bool WriteSaveFile(std::string_view enginePath, ECharset charset, std::span<const uint8_t> bytes,
-                   std::string& error) {
+                   std::string& error, EFolderSync sync, fs::path* folder) {
     std::optional<fs::path> osPath = ToOsPath(enginePath, charset);
     if (!osPath || osPath->empty() || !osPath->has_filename()) {
         error = "the path cannot name a file";
@@ -52,7 +51,15 @@ bool WriteSaveFile(std::string_view enginePath, ECharset charset, std::span<cons
         std::error_code ignored;  // a folder that cannot be made fails the write below
         fs::create_directories(osPath->parent_path(), ignored);
     }
-    return ReplaceFileContents(*osPath, bytes, error);
+    if (ReplaceFileContents(*osPath, bytes, error, sync)) return true;
+    if (folder) *folder = osPath->parent_path();
+    return false;
+}
+
+bool SaveFileExists(std::string_view enginePath, ECharset charset) {
+    std::optional<fs::path> osPath = ToOsPath(enginePath, charset);
+    fs::path resolved;
+    return osPath && !osPath->empty() && ResolveIgnoringCase(*osPath, &resolved);
 }
 
 bool SetDamagedFileAside(std::string_view enginePath, ECharset charset, std::string& movedTo) {

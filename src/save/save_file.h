@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fs/charset.h"
+#include "platform/replace_file.h"
 
 namespace korvane {
 
@@ -23,9 +25,14 @@ ESaveReadResult ReadSaveFile(std::string_view enginePath, ECharset charset, std:
 
 // Creates the missing folders of the engine path, then replaces the file's
 // contents as one step (see ReplaceFileContents): a failure leaves any
-// earlier file whole. True on failure, with `error` set.
+// earlier file whole. True on failure, with `error` set. With
+// EFolderSync::Later the caller flushes `folder` (the file's folder on
+// disk, set on success) once after its last file.
 bool WriteSaveFile(std::string_view enginePath, ECharset charset, std::span<const uint8_t> bytes,
-                   std::string& error);
+                   std::string& error, EFolderSync sync = EFolderSync::Now, std::filesystem::path* folder = nullptr);
+
+// Whether a file exists at the engine path (ignoring case, as reads do).
+bool SaveFileExists(std::string_view enginePath, ECharset charset);
 
 // Moves a file that failed to load to NAME + ".damaged" (replacing an older
 // one), so the next write of NAME does not destroy what a player may still

@@ -196,6 +196,45 @@ TEST_F(KorvaneGameSave, LoopingMusicAndGlobalStatePlayOnAfterALoad) {
     EXPECT_THAT(dump, HasSubstr("\"local\":\"7\""));
 }
 
+// Looping music goes on after a load where it was when the game was saved:
+// every sample of the track tells its place (frame i holds 1000 + i), so
+// the first sample the loading run plays is the one after the last sample
+// the saving run played, and the track goes round from there.
+TEST_F(KorvaneGameSave, LoopingMusicResumesWhereItWasSaved) {
+    constexpr int kTrackFrames = 22050;
+    std::vector<int16_t> track;
+    for (int i = 0; i < kTrackFrames; ++i) {
+        track.push_back(int16_t(1000 + i));
+        track.push_back(int16_t(-(1000 + i)));
+    }
+    m_game.Write("numbered.wav", soundgen::WaveBytes(track, 44100, 2));
+    m_game.Write("main.iet", std::string(kHeader) + "[splay file=numbered loop=1]\n一頁目@\n[stop]\n");
+    // 40 frames at 735 samples each: the track went round once already.
+    SRun saving = Run("main.iet", 40);
+    ASSERT_EQ(saving.exitStatus, 0) << saving.err;
+    KeepSave();
+    const std::vector<int16_t> saved = saving.Sounding();
+    ASSERT_GE(saved.size(), size_t(kTrackFrames) * 2) << "the saving run heard the track go round";
+    const int lastHeard = saved[saved.size() - 2] - 1000;
+
+    SRun loaded = Run("load.iet", 40);
+    ASSERT_EQ(loaded.exitStatus, 0) << loaded.err;
+    const std::vector<int16_t> resumed = loaded.Sounding();
+    ASSERT_GE(resumed.size(), size_t(kTrackFrames) * 2);
+    EXPECT_EQ(resumed[0] - 1000, (lastHeard + 1) % kTrackFrames) << "the track resumes after the last frame heard";
+    // From there on frame after frame, round the loop, and never its start
+    // out of turn.
+    for (size_t frame = 1; frame < resumed.size() / 2; ++frame) {
+        const int previous = resumed[(frame - 1) * 2] - 1000;
+        const int now = resumed[frame * 2] - 1000;
+        ASSERT_EQ(now, (previous + 1) % kTrackFrames) << "frame " << frame;
+        ASSERT_EQ(resumed[frame * 2 + 1], -resumed[frame * 2]) << "frame " << frame;
+    }
+    int status = 0;
+    const std::string dump = Tool({"save", "dump", "--charset", "utf8", m_game.Path() + "/slot.dat"}, status);
+    EXPECT_THAT(dump, HasSubstr("\"musicPosition\":" + std::to_string((lastHeard + 1) % kTrackFrames)));
+}
+
 TEST_F(KorvaneGameSave, HostileSavesFailOnTheLoadTagAndChangeNothing) {
     m_game.Write("main.iet", std::string(kHeader) + "一頁目@\n[stop]\n");
     ASSERT_EQ(Run("main.iet", 10).exitStatus, 0);

@@ -3,14 +3,18 @@
 // written through.
 #include "fs/confined_path.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "fs/file_write.h"
 #include "fs/korvane_pack_file.h"
 #include "fs/magic_path.h"
+#include "platform/replace_file.h"
 #include "temp_dir.h"
 
 namespace korvane {
@@ -177,7 +181,16 @@ TEST(CKorvanePackFile, RefusesScriptNamesOutsideTheReadFolders) {
     ClearFileCaches();
 }
 
-TEST(WriteByReplacing, ReplacesLinksInsteadOfWritingThroughThem) {
+// Whatever the folder holds besides the named files: a temporary left behind.
+std::vector<std::string> Leftovers(const fs::path& folder, const std::set<std::string>& expected) {
+    std::vector<std::string> extra;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!expected.count(entry.path().filename().string())) extra.push_back(entry.path().filename().string());
+    }
+    return extra;
+}
+
+TEST(ReplaceFileContents, ReplacesLinksInsteadOfWritingThroughThem) {
     CTempDir temp;
     temp.Write("outside.txt", "keep me");
     fs::create_directories(temp.Path() / "save");
@@ -187,26 +200,50 @@ TEST(WriteByReplacing, ReplacesLinksInsteadOfWritingThroughThem) {
         std::ofstream(file, std::ios::binary) << "new picture";
         return false;
     };
+    std::string error;
     for (const char* name : {"hard.png", "soft.png", "plain.png"}) {
-        EXPECT_FALSE(WriteByReplacing(temp.Path() / "save" / name, writeNew)) << name;
+        EXPECT_FALSE(ReplaceFileContents(temp.Path() / "save" / name, writeNew, error)) << name << error;
         EXPECT_EQ(temp.Read(std::string("save/") + name), "new picture") << name;
         EXPECT_FALSE(fs::is_symlink(temp.Path() / "save" / name)) << name;
     }
     EXPECT_EQ(temp.Read("outside.txt"), "keep me");
-    EXPECT_FALSE(fs::exists(temp.Path() / "save" / "plain.png.partial"));
+    EXPECT_THAT(Leftovers(temp.Path() / "save", {"hard.png", "soft.png", "plain.png"}), testing::IsEmpty());
 
-    // A failed write leaves the old file and no partial one.
+    // A failed write leaves the old file and no temporary one, and says so.
     temp.Write("save/old.png", "old");
-    EXPECT_TRUE(WriteByReplacing(temp.Path() / "save" / "old.png", [](const fs::path& file) {
-        std::ofstream(file, std::ios::binary) << "half";
-        return true;
-    }));
+    EXPECT_TRUE(ReplaceFileContents(
+        temp.Path() / "save" / "old.png",
+        [](const fs::path& file) {
+            std::ofstream(file, std::ios::binary) << "half";
+            return true;
+        },
+        error));
+    EXPECT_THAT(error, testing::HasSubstr("old.png"));
     EXPECT_EQ(temp.Read("save/old.png"), "old");
-    EXPECT_FALSE(fs::exists(temp.Path() / "save" / "old.png.partial"));
-    // A link planted at the temporary name is removed, not written through.
-    fs::create_symlink(temp.Path() / "outside.txt", temp.Path() / "save" / "x.png.partial");
-    EXPECT_FALSE(WriteByReplacing(temp.Path() / "save" / "x.png", writeNew));
+    EXPECT_THAT(Leftovers(temp.Path() / "save", {"hard.png", "soft.png", "plain.png", "old.png"}),
+                testing::IsEmpty());
+    // Links planted at likely temporary names are never written through.
+    for (const char* planted : {"x.png.partial", "x.png.tmp", "x.png.tmp0-0"}) {
+        fs::create_symlink(temp.Path() / "outside.txt", temp.Path() / "save" / planted);
+    }
+    EXPECT_FALSE(ReplaceFileContents(temp.Path() / "save" / "x.png", writeNew, error)) << error;
+    EXPECT_EQ(temp.Read("save/x.png"), "new picture");
     EXPECT_EQ(temp.Read("outside.txt"), "keep me");
+}
+
+// The byte form: the new contents whole, and a folder that does not exist
+// fails with the path and the system's reason.
+TEST(ReplaceFileContents, WritesBytesAndReportsWhatFailed) {
+    CTempDir temp;
+    const std::vector<uint8_t> bytes = {0, 1, 2, 255, 0};
+    std::string error;
+    temp.Write("file.bin", "an older and longer content");
+    EXPECT_FALSE(ReplaceFileContents(temp.Path() / "file.bin", bytes, error, EFolderSync::Later)) << error;
+    SyncFolder(temp.Path());
+    EXPECT_EQ(temp.Read("file.bin"), std::string("\0\1\2\xff\0", 5));
+    EXPECT_TRUE(ReplaceFileContents(temp.Path() / "missing" / "file.bin", bytes, error));
+    EXPECT_THAT(error, testing::HasSubstr("missing/file.bin"));
+    EXPECT_THAT(error, testing::HasSubstr("No such file or directory"));
 }
 
 }  // namespace

@@ -25,6 +25,17 @@ std::string LevelWave(int level, int64_t frames, int rate = 44100, int channels 
     return soundgen::WaveBytes(soundgen::TonePcm(tone), rate, channels);
 }
 
+// Stereo at the device rate whose frame i holds `base` + i on the left and
+// its negation on the right: every sample tells where in the file it lies.
+std::string NumberedWave(int base, int64_t frames) {
+    std::vector<int16_t> samples;
+    for (int64_t i = 0; i < frames; ++i) {
+        samples.push_back(int16_t(base + i));
+        samples.push_back(int16_t(-(base + i)));
+    }
+    return soundgen::WaveBytes(samples, 44100, 2);
+}
+
 int Expected(int level, int centibels) { return int(std::lround(level * std::pow(10.0, centibels / 2000.0))); }
 
 }  // namespace
@@ -164,6 +175,73 @@ TEST(CSoundPlayer, ResampledSineRunsOnSeamlesslyThroughEveryRefill) {
         }
         EXPECT_LT(worst, amplitude * 0.003) << "at output frame " << worstAt << " of " << rig.Mixed();
     }
+}
+
+// Play from a frame of the file: the first sample heard is that frame's, a
+// looping play takes a start past the end round (an intro only once), and
+// the position follows the frames the device played.
+TEST(CSoundPlayer, StartsFromAFrameAndTellsWhereItPlays) {
+    struct SCase {
+        const char* name;
+        const char* file;
+        bool loop;
+        uint64_t from;
+        uint64_t position;  // right after the start
+        int firstLeft;      // the first sample heard
+    };
+    // plain.wav: frames 0..9999 hold 1000..10999; song_a.wav 1000..1999
+    // (1,000 frames of intro), continued by song_b.wav's 20000..20499 (a
+    // loop of 500 frames).
+    const SCase cases[] = {
+        {"from the start", "plain.wav", false, 0, 0, 1000},
+        {"from frame 2500", "plain.wav", false, 2500, 2500, 3500},
+        {"looping, past the end", "plain.wav", true, 10000 * 3 + 700, 700, 1700},
+        {"intro and loop, inside the intro", "song_a.wav", true, 300, 300, 1300},
+        {"intro and loop, past the intro", "song_a.wav", true, 1000 + 500 * 7 + 120, 1120, 20120},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSoundRig rig;
+        rig.File("plain.wav", NumberedWave(1000, 10000));
+        rig.File("song_b.wav", NumberedWave(20000, 500));
+        rig.File("song_a.wav", NumberedWave(1000, 1000));
+        const int handle = rig.manager.Load(rig.File(c.file, c.file == std::string("plain.wav")
+                                                                 ? NumberedWave(1000, 10000)
+                                                                 : NumberedWave(1000, 1000)));
+        ASSERT_NE(handle, 0);
+        ASSERT_FALSE(rig.manager.Play(handle, 0, c.loop, c.from));
+        EXPECT_EQ(rig.manager.GetPosition(handle), c.position);
+        rig.Frames(2);
+        const auto& out = rig.Out();
+        ASSERT_EQ(SoundingSpan(out).first, 0) << "the play starts at once";
+        EXPECT_EQ(out[0], c.firstLeft);
+        EXPECT_EQ(out[1], -c.firstLeft);
+        // Each frame after it is the next one of the file, or a loop's first.
+        for (size_t frame = 1; frame < 1000; ++frame) {
+            const int previous = out[(frame - 1) * 2];
+            const int now = out[frame * 2];
+            if (now == previous + 1) continue;
+            ASSERT_TRUE(c.loop) << "a gap at frame " << frame;
+            ASSERT_TRUE(now == 1000 || now == 20000) << "a loop goes round to its first frame, not " << now;
+        }
+    }
+}
+
+// The position counts the frames heard: after two engine frames (1,470
+// device frames) a play from 2,500 is at 3,970, and a looping one goes round.
+TEST(CSoundPlayer, PositionFollowsThePlayAndGoesRoundALoop) {
+    CSoundRig rig;
+    const int once = rig.manager.Load(rig.File("plain.wav", NumberedWave(1000, 10000)));
+    const int looping = rig.manager.Load(rig.File("loop.wav", NumberedWave(1000, 1000)));
+    ASSERT_FALSE(rig.manager.Play(once, 0, false, 2500));
+    ASSERT_FALSE(rig.manager.Play(looping, 0, true, 0));
+    rig.Frames(2);
+    const uint64_t heard = uint64_t(rig.Mixed());
+    EXPECT_EQ(rig.manager.GetPosition(once), 2500 + heard);
+    EXPECT_EQ(rig.manager.GetPosition(looping), heard % 1000);
+    EXPECT_EQ(rig.manager.GetPosition(12345), 0u) << "an unknown handle";
+    rig.manager.Stop(once, 0);
+    EXPECT_EQ(rig.manager.GetPosition(once), 0u);
 }
 
 }  // namespace korvane

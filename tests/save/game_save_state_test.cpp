@@ -80,6 +80,7 @@ void Fill(CGameSaveState& state) {
     state.effectTags["rain"] = Tag("seplay", 8, {{"id", "rain"}, {"loop", "1"}});
     state.musicHeld = true;
     state.musicTag = Tag("splay", 1, {{"file", "bgm"}, {"loop", "1"}});
+    state.musicPosition = 123456;
     state.variables.SetString("name", "アン");
     state.variables.PushScope();
     state.variables.TopScope()->SetString("local", "1");
@@ -159,6 +160,7 @@ TEST(CGameSaveState, EveryFieldRoundTrips) {
     EXPECT_EQ(loaded.effectTags, saved.effectTags);
     EXPECT_TRUE(loaded.musicHeld);
     EXPECT_EQ(loaded.musicTag, saved.musicTag);
+    EXPECT_EQ(loaded.musicPosition, 123456);
     EXPECT_EQ(loaded.variables.GetString("name"), "アン");
     ASSERT_EQ(loaded.variables.ScopeCount(), 1u);
     EXPECT_EQ(loaded.variables.TopScope()->GetString("local"), "1");
@@ -176,7 +178,7 @@ TEST(CGameSaveState, RootFieldsComeInTheDocumentedOrder) {
     const std::vector<uint32_t> expected = {1,  72, 19, 2,  73, 74, 36, 71, 3,  4,  6,  51, 7,  8,  5,  9,  39,
                                             57, 58, 35, 68, 81, 82, 11, 12, 63, 13, 14, 59, 60, 15, 16, 18, 79,
                                             56, 78, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 77, 33, 34, 38, 50,
-                                            69, 70, 80, 24, 25, 66, 67, 75, 76, 26, 53, 28, 29, 65, 30, 64, 100};
+                                            69, 70, 80, 24, 25, 66, 67, 75, 76, 26, 53, 28, 29, 101, 65, 30, 64, 100};
     EXPECT_EQ(reader.FieldNumbersByPosition(), expected);
 }
 

@@ -25,12 +25,12 @@ std::vector<uint8_t> Header(char letter, uint32_t version) {
     return out;
 }
 
-// zlib's one-call compressor at level 9 uses window bits 15, memory level 8
+// zlib's one-call compressor at level 6 uses window bits 15, memory level 8
 // and the default strategy: the stream the container must hold.
 std::vector<uint8_t> ZlibStream(const std::vector<uint8_t>& payload) {
     uLongf length = compressBound(uLong(payload.size()));
     std::vector<uint8_t> out(length);
-    EXPECT_EQ(compress2(out.data(), &length, payload.data(), uLong(payload.size()), 9), Z_OK);
+    EXPECT_EQ(compress2(out.data(), &length, payload.data(), uLong(payload.size()), 6), Z_OK);
     out.resize(length);
     return out;
 }
@@ -53,11 +53,11 @@ std::vector<uint8_t> Incompressible(size_t size) {
     return out;
 }
 
-TEST(SaveContainer, BytesAreTheHeaderAndOneLevelNineZlibStream) {
+TEST(SaveContainer, BytesAreTheHeaderAndOneLevelSixZlibStream) {
     const std::vector<uint8_t> payload = Bytes("g.visits=1; g.visits=1; g.visits=1");
     std::vector<uint8_t> expected = CompressedFile('G', uint32_t(payload.size()), ZlibStream(payload));
     ASSERT_EQ(expected[12], 0x78);  // deflate, 32 KiB window
-    ASSERT_EQ(expected[13], 0xDA);  // maximum compression
+    ASSERT_EQ(expected[13], 0x9C);  // the default compression
 
     std::vector<uint8_t> file;
     std::string error;

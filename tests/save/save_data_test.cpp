@@ -2,6 +2,7 @@
 #include "save/save_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +156,57 @@ TEST(CSaveData, WritingReplacesTheWholeFileAndCreatesFolders) {
     CSystemSaveData read;
     ASSERT_EQ(save.Read(kSystemSaveFile, ESaveKind::System, read, error), ESaveReadResult::Read) << error;
     EXPECT_EQ(read.variables, system.variables);
+}
+
+// The file's identity on disk: a replacement is a new file (a new inode).
+ino_t InodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A global or system file is only written when its payload changed since
+// this object wrote it, or when it is gone; game saves are always written.
+TEST(CSaveData, AnUnchangedGlobalFileIsNotWrittenAgain) {
+    CTempSaveFolder folder;
+    CSaveData save = MakeSaveData(folder.Path());
+    const std::string path = folder.Path() + "/saveg.dat";
+    CGlobalSaveData globals = SampleGlobals();
+    std::string error;
+    ASSERT_FALSE(save.Write(kGlobalSaveFile, ESaveKind::Global, globals, error)) << error;
+    const ino_t first = InodeOf(path);
+    ASSERT_NE(first, 0u);
+    ASSERT_FALSE(save.Write(kGlobalSaveFile, ESaveKind::Global, globals, error)) << error;
+    EXPECT_EQ(InodeOf(path), first) << "the same payload: the file stays";
+
+    globals.alreadyRead["main.iet"].insert(8);
+    ASSERT_FALSE(save.Write(kGlobalSaveFile, ESaveKind::Global, globals, error)) << error;
+    const ino_t changed = InodeOf(path);
+    EXPECT_NE(changed, first) << "a changed payload is written";
+    CGlobalSaveData read;
+    ASSERT_EQ(save.Read(kGlobalSaveFile, ESaveKind::Global, read, error), ESaveReadResult::Read) << error;
+    EXPECT_EQ(read.alreadyRead, globals.alreadyRead);
+
+    fs::remove(path);
+    ASSERT_FALSE(save.Write(kGlobalSaveFile, ESaveKind::Global, globals, error)) << error;
+    EXPECT_TRUE(fs::exists(path)) << "a file removed since is written again";
+
+    // Another name keeps its own record, and game saves are written each time.
+    ASSERT_FALSE(save.Write(kSystemSaveFile, ESaveKind::System, CSystemSaveData(), error)) << error;
+    const ino_t game = [&] {
+        EXPECT_FALSE(save.Write("slot.dat", ESaveKind::Game, globals, error)) << error;
+        return InodeOf(folder.Path() + "/slot.dat");
+    }();
+    ASSERT_FALSE(save.Write("slot.dat", ESaveKind::Game, globals, error)) << error;
+    EXPECT_NE(InodeOf(folder.Path() + "/slot.dat"), game);
+    // Writes inside a batch land as well; the folder is flushed when it closes.
+    {
+        CSaveData::CFolderSyncBatch batch(save);
+        globals.variables["g.batch"] = "1";
+        ASSERT_FALSE(save.Write(kGlobalSaveFile, ESaveKind::Global, globals, error)) << error;
+    }
+    ASSERT_EQ(save.Read(kGlobalSaveFile, ESaveKind::Global, read, error), ESaveReadResult::Read) << error;
+    EXPECT_EQ(read.variables.at("g.batch"), "1");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"saveg.dat", "slot.dat", "system.dat"}));
 }
 
 TEST(CSaveData, AFailedWriteReportsTheFileAndLeavesNoTrace) {

@@ -16,6 +16,7 @@
 #include "fs/os_path.h"
 #include "gfx/png_writer.h"
 #include "gfx/surface_manager.h"
+#include "platform/replace_file.h"
 
 namespace korvane {
 
@@ -191,7 +192,9 @@ void CKorvane::TagLayerSave(CScriptBlock& command, bool) {
     std::optional<std::filesystem::path> path = ToOsPath(target, charset);
     // A file that cannot be written has no message of its own; nothing is written.
     if (path) {
-        WriteByReplacing(*path, [&image](const std::filesystem::path& file) { return WritePng(file.string(), *image); });
+        std::string ignored;
+        ReplaceFileContents(
+            *path, [&image](const std::filesystem::path& file) { return WritePng(file.string(), *image); }, ignored);
     }
 }
 

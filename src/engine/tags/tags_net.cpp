@@ -17,6 +17,7 @@
 #include "fs/os_path.h"
 #include "net/data_exchange.h"
 #include "net/server_socket.h"
+#include "platform/replace_file.h"
 
 namespace korvane {
 
@@ -91,12 +92,9 @@ public:
     bool Replace(const std::string& bytes) override {
         std::optional<std::filesystem::path> path = ToOsPath(m_path, GetEngineCharset());
         if (!path) return false;
-        return !WriteByReplacing(*path, [&bytes](const std::filesystem::path& file) {
-            std::FILE* stream = std::fopen(file.c_str(), "wb");
-            if (!stream) return true;
-            const bool failed = std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size();
-            return std::fclose(stream) != 0 || failed;
-        });
+        std::string ignored;
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        return !ReplaceFileContents(*path, std::span<const uint8_t>(data, bytes.size()), ignored);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "gfx/graphics_renderer.h"
 #include "gfx/png_writer.h"
 #include "gfx/surface.h"
+#include "platform/replace_file.h"
 
 namespace korvane {
 
@@ -120,7 +121,9 @@ void CKorvane::TagSaveScreenshot(CScriptBlock& command, bool) {
     std::unique_ptr<CSurface> picture = Scaled(*m_heldScreenshot, width, height);
     std::optional<std::filesystem::path> path = ToOsPath(target, charset);
     if (!picture || !path) return;
-    WriteByReplacing(*path, [&picture](const std::filesystem::path& out) { return WritePng(out.string(), *picture); });
+    std::string ignored;  // a picture that cannot be written has no message of its own
+    ReplaceFileContents(
+        *path, [&picture](const std::filesystem::path& out) { return WritePng(out.string(), *picture); }, ignored);
 }
 
 }  // namespace korvane

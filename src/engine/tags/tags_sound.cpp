@@ -116,10 +116,11 @@ void CKorvane::ApplyVolumes() {
     }
 }
 
-void CKorvane::StartSound(CSoundManager& manager, int handle, const CScriptBlock& command, bool loop) {
+void CKorvane::StartSound(CSoundManager& manager, int handle, const CScriptBlock& command, bool loop,
+                          uint64_t fromFrame) {
     manager.SetGain(handle, CSoundManager::kGainTag, GainAttr(command), 0);
     if (HasAttr(command, "pan")) manager.SetPan(handle, AttrInt(command, "pan"), 0);
-    manager.Play(handle, AttrInt(command, "time"), loop);
+    manager.Play(handle, AttrInt(command, "time"), loop, fromFrame);
 }
 
 // splay, sfadein: a new current track ("loop" default on), fading in over "time".
@@ -136,7 +137,7 @@ void CKorvane::TagMusicPlay(CScriptBlock& command, bool restoring) {
         ReportError(kLevelError, command, FileNotPlayableMessage());
         return;
     }
-    StartSound(music, m_musicHandle, command, loop);
+    StartSound(music, m_musicHandle, command, loop, m_musicResumeFrame);
 }
 
 // sstop, sfadeout: the current track fades out over "time" and goes.
@@ -160,7 +161,7 @@ void CKorvane::TagMusicCrossFade(CScriptBlock& command, bool restoring) {
         ReportError(kLevelError, command, FileNotPlayableMessage());
         return;
     }
-    StartSound(music, m_musicHandle, command, loop);
+    StartSound(music, m_musicHandle, command, loop, m_musicResumeFrame);
 }
 
 // sfade: the current track's gain moves to "gain" over "time".

@@ -20,6 +20,7 @@
 #include "fs/pack_file.h"
 #include "input/korvane_input.h"
 #include "input/multi_touch.h"
+#include "platform/replace_file.h"
 
 namespace korvane {
 
@@ -145,7 +146,8 @@ void CKorvane::TagFile(CScriptBlock& command, bool) {
     std::filesystem::create_directories(path->parent_path(), ignored);
     // Written beside the target and renamed over it: a failed copy leaves
     // what was there before.
-    const bool failed = WriteByReplacing(*path, [&source](const std::filesystem::path& file) {
+    std::string reason;
+    const bool failed = ReplaceFileContents(*path, [&source](const std::filesystem::path& file) {
         CFileHandle out(std::fopen(file.c_str(), "wb"));
         if (!out) return true;
         std::vector<char> block(kCopyBlockBytes);
@@ -153,7 +155,7 @@ void CKorvane::TagFile(CScriptBlock& command, bool) {
             if (std::fwrite(block.data(), 1, count, out.get()) != count) return true;
         }
         return std::fflush(out.get()) != 0;
-    });
+    }, reason);
     if (failed) ReportError(kLevelError, command, TargetNotCreated());
 }
 

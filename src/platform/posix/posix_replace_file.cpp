@@ -19,7 +19,8 @@ std::string Reason(const char* step, const std::filesystem::path& path) {
     return std::string(step) + " " + path.string() + ": " + std::strerror(code);
 }
 
-// Opens a new file beside the target; O_EXCL never reuses another writer's file.
+// Opens a new file beside the target; O_EXCL never reuses another writer's
+// file nor follows a link planted at the name.
 int CreateSibling(const std::filesystem::path& target, std::filesystem::path& created) {
     static std::atomic<uint32_t> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -50,30 +51,19 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     return true;
 }
 
-// Makes the rename itself durable; some file systems refuse to sync a
-// folder, which loses nothing already written.
-void SyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
-bool ReplaceFileContents(const std::filesystem::path& osPath, std::span<const uint8_t> bytes, std::string& error) {
+// The steps every replacement shares; `fill` writes the contents and
+// returns an error text, empty on success.
+template <class Fill>
+bool Replace(const std::filesystem::path& osPath, Fill&& fill, std::string& error, EFolderSync sync) {
     std::filesystem::path temporary;
     int fd = CreateSibling(osPath, temporary);
     if (fd < 0) {
         error = Reason("cannot create a file beside", osPath);
         return true;
     }
-    std::string failure;
-    if (!WriteAll(fd, bytes)) {
-        failure = Reason("cannot write", temporary);
-    } else if (::fsync(fd) != 0) {
-        failure = Reason("cannot flush", temporary);
-    }
+    std::string failure = fill(fd, temporary);
+    // fsync flushes the file's data whichever descriptor wrote it.
+    if (failure.empty() && ::fsync(fd) != 0) failure = Reason("cannot flush", temporary);
     if (::close(fd) != 0 && failure.empty()) failure = Reason("cannot close", temporary);
     if (failure.empty() && ::rename(temporary.c_str(), osPath.c_str()) != 0) {
         failure = Reason("cannot replace", osPath);
@@ -83,8 +73,37 @@ bool ReplaceFileContents(const std::filesystem::path& osPath, std::span<const ui
         error = std::move(failure);
         return true;
     }
-    SyncFolder(osPath.parent_path());
+    if (sync == EFolderSync::Now) SyncFolder(osPath.parent_path());
     return false;
+}
+
+}  // namespace
+
+void SyncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool ReplaceFileContents(const std::filesystem::path& osPath, std::span<const uint8_t> bytes, std::string& error,
+                         EFolderSync sync) {
+    return Replace(
+        osPath,
+        [bytes](int fd, const std::filesystem::path& temporary) {
+            return WriteAll(fd, bytes) ? std::string() : Reason("cannot write", temporary);
+        },
+        error, sync);
+}
+
+bool ReplaceFileContents(const std::filesystem::path& osPath, const CFileFiller& fill, std::string& error,
+                         EFolderSync sync) {
+    return Replace(
+        osPath,
+        [&fill, &osPath](int, const std::filesystem::path& temporary) {
+            return fill(temporary) ? "cannot write the new contents of " + osPath.string() : std::string();
+        },
+        error, sync);
 }
 
 }  // namespace korvane
