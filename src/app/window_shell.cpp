@@ -17,9 +17,15 @@ void CWindowShell::SetTitle(const std::string& utf8Title) {
 
 bool CWindowShell::IsMinimised() { return m_platform.window && m_platform.window->IsMinimised(); }
 
+bool CWindowShell::IsFullScreen() {
+    if (m_platform.kind == EPlatformKind::Headless) return m_headlessFullScreen;
+    return m_fullScreenTarget.value_or(m_window.IsFullScreen());
+}
+
 bool CWindowShell::SetFullScreen(bool on) {
     if (m_platform.kind == EPlatformKind::Headless) {
-        std::fprintf(stderr, "korvane: would switch full screen\n");
+        if (on != m_headlessFullScreen) std::fprintf(stderr, "korvane: would switch full screen\n");
+        m_headlessFullScreen = on;
         return false;
     }
     m_fullScreenTarget = on;

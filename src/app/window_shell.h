@@ -22,9 +22,10 @@ public:
     void SetTitle(const std::string& utf8Title) override;
     // A requested full-screen state counts from the moment it is asked
     // for, so the script reads back what it set.
-    bool IsFullScreen() override { return m_fullScreenTarget.value_or(m_window.IsFullScreen()); }
+    bool IsFullScreen() override;
     // Both kept for the next Update. In headless runs there is no window to
-    // change: the request is only told on stderr.
+    // change: the request is told on stderr, and a settings screen still
+    // reads back the state it asked for.
     bool SetFullScreen(bool on) override;
     bool IsMinimised() override;
     void ToggleMinimised() override;
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<CDialog> m_dialog;
     std::function<void()> m_fullScreenSwitch;
     std::optional<bool> m_fullScreenTarget;
+    bool m_headlessFullScreen = false;
     bool m_minimiseRequested = false;
 };
 

@@ -321,7 +321,9 @@ TEST_F(KorvaneBacklog, ExecFullScreenAndMinimizeInAHeadlessRunOnlySaySo) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.err.find("korvane: would switch full screen"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("korvane: would minimise or restore the window"), std::string::npos);
-    EXPECT_NE(run.err.find("window 0 0"), std::string::npos) << run.err;
+    // The state asked for is read back (a settings screen shows its switch
+    // on); the picture keeps the game's size.
+    EXPECT_NE(run.err.find("window 1 0"), std::string::npos) << run.err;
     EXPECT_EQ(Shot("window.png").width, 160);
 }
 

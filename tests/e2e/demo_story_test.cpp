@@ -126,9 +126,11 @@ protected:
         m_work.Write("input.txt", script.Text());
         fsys::remove(shot);
         SRun run;
+        // Each run also records its route coverage (cov1.json, cov2.json, …).
+        m_coverageFiles.push_back(m_work.Path() + "/cov" + std::to_string(m_coverageFiles.size() + 1) + ".json");
         run.result = RunProgram(KORVANE_BINARY, {m_game.string(), "--headless", "--frames",
                                                  std::to_string(script.Frame() + extra), "--input", input,
-                                                 "--screenshot", shot});
+                                                 "--screenshot", shot, "--coverage", m_coverageFiles.back()});
         EXPECT_TRUE(ReadPng(shot, run.shot)) << run.result.err;
         std::istringstream log(run.result.err);
         for (std::string line; std::getline(log, line);) {
@@ -175,6 +177,17 @@ protected:
 
     // Every error or warning of the run (lines naming a file and line
     // followed by a tag in brackets, or the engine's own complaints).
+    // korvane-tool coverage over the first `runs` runs' files.
+    std::string CoverageReport(size_t runs) {
+        std::vector<std::string> arguments = {"coverage", m_game.string()};
+        for (size_t i = 0; i < runs && i < m_coverageFiles.size(); ++i) arguments.push_back(m_coverageFiles[i]);
+        const SProgramResult report = RunProgram(KORVANE_TOOL_BINARY, arguments);
+        EXPECT_EQ(report.exitStatus, 0) << report.err;
+        return report.out;
+    }
+
+    std::vector<std::string> m_coverageFiles;
+
     static std::vector<std::string> Problems(const SProgramResult& result) {
         std::vector<std::string> problems;
         std::istringstream log(result.err);
@@ -274,6 +287,22 @@ TEST_F(DemoStory, BothRoutesFromOneSave) {
     EXPECT_GT(Matching(fourth.shot, Picture("end_lanterns.png"), {0, 0, 1280, 720}), 0.98)
         << "the ending card of the harbour is not shown";
     EXPECT_THAT(Problems(fourth.result), testing::IsEmpty());
+
+    // Route coverage: the first three runs took the dome's route, so the
+    // harbour's is unreached; with the fourth both routes are reached.
+    const char* const harbourLabels[] = {"story.iet: label *route_harbour never reached",
+                                         "story_harbour.iet: label *start never reached",
+                                         "story_harbour.iet: label *the_end never reached"};
+    const char* const domeLabels[] = {"story.iet: label *route_dome never reached",
+                                      "story_dome.iet: label *start never reached",
+                                      "story_dome.iet: label *the_end never reached"};
+    const std::string domeOnly = CoverageReport(3);
+    for (const char* line : harbourLabels) EXPECT_THAT(domeOnly, HasSubstr(line));
+    for (const char* line : domeLabels) EXPECT_THAT(domeOnly, Not(HasSubstr(line)));
+    const std::string both = CoverageReport(4);
+    EXPECT_THAT(both, HasSubstr("4 runs"));
+    for (const char* line : harbourLabels) EXPECT_THAT(both, Not(HasSubstr(line)));
+    for (const char* line : domeLabels) EXPECT_THAT(both, Not(HasSubstr(line)));
 
     // Both endings are remembered across games.
     const std::string global = Dump("saveg.dat");
