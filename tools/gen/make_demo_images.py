@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the bundled demo game into demo/image/.
+"""The picture toolkit of our generators (shapes, a 5x7 pixel font, PNG
+writing), and the layer pictures of the first demo, which the sample story
+and the docs' test games still use some of (star, ring, sliders, hint).
 
 Every picture is computed here from shapes (gradients, discs, a ring, a
 star, rounded panels) and a built-in 5x7 pixel font, so the demo carries no
@@ -7,7 +9,9 @@ outside artwork. Python 3 standard library only: zlib and struct write the
 PNG files (8-bit RGB or RGBA, one IDAT chunk, the "Sub" filter on every
 row). The output is the same bytes on every run with the same zlib.
 
-Usage: tools/gen/make_demo_images.py [OUTPUT_FOLDER]   (default demo/image)
+Usage: tools/gen/make_demo_images.py OUTPUT_FOLDER
+(the sample story's pictures come from make_story_images.py; this one no
+longer writes into demo/image by default, so it cannot overwrite them)
 """
 
 import math
@@ -341,8 +345,9 @@ def slider_knob(path):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "demo", "image")
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_demo_images.py OUTPUT_FOLDER")
+    out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     background(os.path.join(out, "bg.png"))
     star(os.path.join(out, "star.png"))
