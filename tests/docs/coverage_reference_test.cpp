@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/program_runner.h"
+#include "fs/temp_dir.h"
 #include "markdown_doc.h"
 
 namespace korvane {
@@ -34,20 +35,6 @@ std::pair<int, int> SectionLines(const std::string& text, const std::string& hea
     return {first, first ? number : 0};
 }
 
-class CWorkingFolder {
-public:
-    explicit CWorkingFolder(const fsys::path& folder) : m_saved(fsys::current_path()) { fsys::current_path(folder); }
-    ~CWorkingFolder() {
-        std::error_code error;
-        fsys::current_path(m_saved, error);
-    }
-    CWorkingFolder(const CWorkingFolder&) = delete;
-    CWorkingFolder& operator=(const CWorkingFolder&) = delete;
-
-private:
-    fsys::path m_saved;
-};
-
 TEST(RouteCoverageReference, EverySnippetRunsAsWritten) {
     const std::string page = DocsFolder() + "/reference/command-line.md";
     const auto [sectionStart, sectionEnd] = SectionLines(ReadTextFile(page), "## Route coverage");
@@ -67,7 +54,7 @@ TEST(RouteCoverageReference, EverySnippetRunsAsWritten) {
     }
     ASSERT_GE(files, 3);
 
-    CWorkingFolder folder(work.Path());
+    CCurrentFolderScope folder(work.Path());
     int checked = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks[i].info != "sh") continue;

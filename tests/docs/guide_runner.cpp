@@ -7,27 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "fs/temp_dir.h"
+
 namespace korvane {
 
 namespace fsys = std::filesystem;
 
 namespace {
-
-// Runs the commands from `folder`: the engine resolves relative paths
-// against the working folder, as it does for an author at a terminal.
-class CWorkingFolder {
-public:
-    explicit CWorkingFolder(const fsys::path& folder) : m_saved(fsys::current_path()) { fsys::current_path(folder); }
-    ~CWorkingFolder() {
-        std::error_code error;
-        fsys::current_path(m_saved, error);
-    }
-    CWorkingFolder(const CWorkingFolder&) = delete;
-    CWorkingFolder& operator=(const CWorkingFolder&) = delete;
-
-private:
-    fsys::path m_saved;
-};
 
 // Puts the built programs first on the PATH for the shell the commands
 // run in, as an installed engine would be.
@@ -119,7 +105,9 @@ void RunPageCommands(const SMarkdownDoc& page, const std::string& pageName, cons
                 ASSERT_TRUE(fsys::is_directory(current)) << pageName << ": " << line;
                 continue;
             }
-            CWorkingFolder folder(current);
+            // The engine resolves relative paths against the working folder,
+            // as it does for an author at a terminal.
+            CCurrentFolderScope folder(current);
             summary.runs.push_back(SPageRun{line, block.line + offset, RunProgram("/bin/sh", {"-c", line}), false});
         }
         ASSERT_GT(summary.runs.size(), firstRun) << pageName << " line " << block.line << ": no command";
